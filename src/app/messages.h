@@ -1,0 +1,38 @@
+// The status messages of a run: their texts and the width each is padded to
+// on the screen. Error messages begin with the bell.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace quirel {
+
+enum class Message {
+  processing_config,
+  unable_read_config,
+  too_many_parameters,
+  preparing_files,
+  unable_read_article,
+  creating_headline,
+  adding_article,
+  copying_articles,
+  deleting_renaming,
+  all_done,
+  unable_create_working,
+  unable_write_newspaper,
+  unable_replace_newspaper,
+  unable_read_old,
+  old_pair_incomplete,
+  waiting_for_other_run,
+  completing_replacement,
+};
+
+struct MessageText {
+  std::string_view text;  // without the bell
+  bool bell;              // an error: the bell sounds before it
+  std::size_t width;      // the padded width on the screen, the bell counted
+};
+
+const MessageText& message_text(Message message);
+
+}  // namespace quirel

@@ -1,0 +1,71 @@
+#include "app/open_files.h"
+
+namespace quirel {
+namespace {
+
+// Opens an old newspaper. True when it is open or does not exist.
+bool open_old(Env* env, const std::string& path, FileId* file, std::unique_ptr<TextReader>* stream) {
+  Status status = env->open_read(path, file);
+  if (status.not_found()) return true;
+  if (!status.ok()) return false;
+  *stream = std::make_unique<TextReader>(env, *file);
+  return true;
+}
+
+bool create_working(Env* env, const char* name, FileId* file, std::unique_ptr<TextWriter>* stream) {
+  // A working copy left by an earlier run is recreated, never truncated in
+  // place: it may be a second name of a newspaper.
+  Status removed = env->remove(name);
+  if (!removed.ok() && !removed.not_found()) return false;
+  if (!env->create(name, file).ok()) return false;
+  *stream = std::make_unique<TextWriter>(env, *file);
+  return true;
+}
+
+void close_file(Env* env, FileId* file) {
+  if (*file == no_file) return;
+  env->close(*file);
+  *file = no_file;
+}
+
+}  // namespace
+
+std::optional<Message> open_working_files(Env* env, const NewsConfig& config,
+                                          const std::optional<std::string>& article_path, WorkingFiles* files) {
+  if (article_path) {
+    if (!env->open_read(*article_path, &files->article_file).ok()) return Message::unable_read_article;
+    files->article = std::make_unique<TextReader>(env, files->article_file);
+  }
+  if (!open_old(env, config.plain_path, &files->old_plain_file, &files->old_plain) ||
+      !open_old(env, config.colour_path, &files->old_colour_file, &files->old_colour))
+    return Message::unable_read_old;
+  if (!files->old_plain != !files->old_colour) return Message::old_pair_incomplete;
+  if (!create_working(env, working_plain_name, &files->new_plain_file, &files->new_plain))
+    return Message::unable_create_working;
+  if (!create_working(env, working_colour_name, &files->new_colour_file, &files->new_colour))
+    return Message::unable_create_working;
+  return std::nullopt;
+}
+
+bool finish_working_copies(Env* env, WorkingFiles* files, Status* error) {
+  Status status;
+  for (auto [stream, file] : {std::pair{files->new_plain.get(), &files->new_plain_file},
+                              std::pair{files->new_colour.get(), &files->new_colour_file}}) {
+    Status result = stream->flush();
+    if (result.ok()) result = env->sync(*file);
+    Status closed = env->close(*file);
+    *file = no_file;
+    if (result.ok()) result = closed;
+    if (status.ok()) status = result;
+  }
+  if (!status.ok()) *error = status;
+  return status.ok();
+}
+
+void close_working_files(Env* env, WorkingFiles* files) {
+  for (FileId* file : {&files->article_file, &files->new_plain_file, &files->new_colour_file,
+                       &files->old_plain_file, &files->old_colour_file})
+    close_file(env, file);
+}
+
+}  // namespace quirel

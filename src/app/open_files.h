@@ -1,0 +1,29 @@
+// Opening and closing the five streams of a run.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/messages.h"
+#include "config/news_config.h"
+#include "newspaper/working_files.h"
+
+namespace quirel {
+
+// Opens the article (when `article_path` is given) and the old newspapers,
+// then creates the working copies anew. An old newspaper that does not exist
+// is absent; one that exists but cannot be opened, or one of the pair
+// without the other, is an error, and so is a working copy that cannot be
+// created. On failure returns the message to show, with everything that was
+// opened still open and no working copy created.
+std::optional<Message> open_working_files(Env* env, const NewsConfig& config,
+                                          const std::optional<std::string>& article_path, WorkingFiles* files);
+
+// Flushes, syncs and closes both working copies. False, with the reason in
+// *error, when anything written did not reach the disk.
+bool finish_working_copies(Env* env, WorkingFiles* files, Status* error);
+
+// Closes every stream that is still open; absent streams are skipped.
+void close_working_files(Env* env, WorkingFiles* files);
+
+}  // namespace quirel

@@ -1,0 +1,181 @@
+#include "app/replacement.h"
+
+#include <vector>
+
+#include "newspaper/working_files.h"
+#include "platform/text_reader.h"
+#include "platform/text_writer.h"
+
+namespace quirel {
+namespace {
+
+struct Move {
+  std::string working;  // the working copy
+  std::string stage;    // its stage beside the target
+  std::string target;   // the configured newspaper
+};
+
+Status remove_if_there(Env* env, const std::string& path) {
+  Status status = env->remove(path);
+  return status.not_found() ? Status::success() : status;
+}
+
+// Closes `file` and keeps the first failure.
+Status close_keeping(Env* env, FileId file, Status status) {
+  Status closed = env->close(file);
+  return status.ok() ? closed : status;
+}
+
+// Copies `from` to a new file `to`, synced, byte for byte.
+Status copy_file(Env* env, const std::string& from, const std::string& to) {
+  FileId in = no_file, out = no_file;
+  Status status = env->open_read(from, &in);
+  if (!status.ok()) return status;
+  status = env->create(to, &out);
+  if (!status.ok()) return close_keeping(env, in, status);
+  std::vector<char> block(64 * 1024);
+  for (;;) {
+    std::size_t got = 0;
+    status = env->read(in, block.data(), block.size(), &got);
+    if (!status.ok() || got == 0) break;
+    status = env->write(out, std::string_view(block.data(), got));
+    if (!status.ok()) break;
+  }
+  if (status.ok()) status = env->sync(out);
+  status = close_keeping(env, out, status);
+  status = close_keeping(env, in, status);
+  if (!status.ok()) env->remove(to);
+  return status;
+}
+
+Status stage(Env* env, const Move& move) {
+  Status status = remove_if_there(env, move.stage);
+  if (!status.ok()) return status;
+  if (env->link(move.working, move.stage).ok()) return Status::success();
+  return copy_file(env, move.working, move.stage);
+}
+
+Status write_marker(Env* env, const std::vector<Move>& moves) {
+  Status status = remove_if_there(env, commit_marker_temp_name);
+  if (!status.ok()) return status;
+  FileId file = no_file;
+  status = env->create(commit_marker_temp_name, &file);
+  if (!status.ok()) return status;
+  {
+    TextWriter out(env, file);
+    for (const Move& move : moves) {
+      out.write(move.stage);
+      out.end_line();
+      out.write(move.target);
+      out.end_line();
+    }
+    status = out.flush();
+  }
+  if (status.ok()) status = env->sync(file);
+  status = close_keeping(env, file, status);
+  if (status.ok()) status = env->rename(commit_marker_temp_name, commit_marker_name);
+  if (status.ok()) status = env->sync_parent(commit_marker_name);
+  if (!status.ok()) env->remove(commit_marker_temp_name);
+  return status;
+}
+
+// Steps 3 and 4: the renames, then the clean-up. Stages already renamed (by
+// an interrupted run) are skipped.
+Status finish(Env* env, const std::vector<Move>& moves) {
+  for (const Move& move : moves) {
+    Status there = env->exists(move.stage);
+    if (there.not_found()) continue;
+    if (!there.ok()) return there;
+    Status status = env->rename(move.stage, move.target);
+    if (!status.ok()) return status;
+  }
+  for (const Move& move : moves) {
+    Status status = env->sync_parent(move.target);
+    if (!status.ok()) return status;
+  }
+  // The working copies may be second names of the new newspapers: removing
+  // them removes only the name.
+  for (const char* name : {working_plain_name, working_colour_name}) {
+    Status status = remove_if_there(env, name);
+    if (!status.ok()) return status;
+  }
+  Status status = env->remove(commit_marker_name);
+  if (status.ok()) status = env->sync_parent(commit_marker_name);
+  return status;
+}
+
+bool read_marker(Env* env, std::vector<Move>* moves, Status* error) {
+  FileId file = no_file;
+  Status status = env->open_read(commit_marker_name, &file);
+  if (!status.ok()) {
+    *error = status;
+    return false;
+  }
+  TextReader in(env, file);
+  std::vector<std::string> lines;
+  std::string line;
+  while (lines.size() < 4 && in.read_line(&line)) lines.push_back(line);
+  status = close_keeping(env, file, in.error());
+  if (!status.ok()) {
+    *error = status;
+    return false;
+  }
+  if (lines.size() < 4) {
+    *error = Status::failure(std::string(commit_marker_name) + ": incomplete");
+    return false;
+  }
+  for (std::size_t i = 0; i < 4; i += 2) moves->push_back(Move{"", lines[i], lines[i + 1]});
+  return true;
+}
+
+}  // namespace
+
+bool replace_newspapers(Env* env, const NewsConfig& config, Status* error) {
+  if (config.plain_path.empty() || config.colour_path.empty()) {
+    *error = Status::failure("no newspaper path configured");
+    return false;
+  }
+  std::vector<Move> moves = {
+      {working_plain_name, config.plain_path + stage_suffix, config.plain_path},
+      {working_colour_name, config.colour_path + stage_suffix, config.colour_path},
+  };
+  Status status;
+  for (const Move& move : moves) {
+    status = stage(env, move);
+    if (!status.ok()) break;
+  }
+  for (const Move& move : moves) {
+    if (status.ok()) status = env->sync_parent(move.stage);
+  }
+  if (status.ok()) status = write_marker(env, moves);
+  if (!status.ok()) {
+    for (const Move& move : moves) env->remove(move.stage);
+    *error = status;
+    return false;
+  }
+  status = finish(env, moves);
+  if (!status.ok()) {
+    *error = status;
+    return false;
+  }
+  return true;
+}
+
+Recovery complete_interrupted_replacement(Env* env, Status* error) {
+  Status there = env->exists(commit_marker_name);
+  if (there.not_found()) return Recovery::none;
+  std::vector<Move> moves;
+  if (!there.ok()) {
+    *error = there;
+    return Recovery::failed;
+  }
+  if (!read_marker(env, &moves, error)) return Recovery::failed;
+  Status status = finish(env, moves);
+  if (!status.ok()) {
+    *error = status;
+    return Recovery::failed;
+  }
+  return Recovery::completed;
+}
+
+}  // namespace quirel

@@ -1,0 +1,133 @@
+#include "app/run.h"
+
+#include <optional>
+
+#include "app/banner.h"
+#include "app/open_files.h"
+#include "app/replacement.h"
+#include "app/status_line.h"
+#include "config/news_config.h"
+#include "newspaper/carry_over.h"
+#include "newspaper/front_page.h"
+#include "newspaper/working_files.h"
+
+namespace quirel {
+namespace {
+
+// Only one run at a time works in a directory.
+constexpr const char* lock_name = "QUIREL.LCK";
+// Where the cursor is left at the end of a run.
+constexpr int final_row = 15;
+
+constexpr std::string_view usage =
+    "Usage: quirel [ARTICLE]\n"
+    "\n"
+    "Puts the article ARTICLE (a text file whose first line is the headline)\n"
+    "on top of the newspaper pair named in QUIREL.CFG in the working directory,\n"
+    "carries the older articles over and drops those older than the days to\n"
+    "keep. Without ARTICLE the newspapers are only refreshed.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "\n"
+    "An article whose name begins with '-' is given as ./-name.\n"
+    "Exit status: 0 after a complete run, 1 after an error; on an error\n"
+    "both newspapers stay as they were.\n";
+
+struct Run {
+  Env* env;
+  StatusLine status;
+  FileId lock = no_file;
+  WorkingFiles files;
+};
+
+void leave_screen(Run* run, bool cursor_first) {
+  if (!run->status.terminal) return;
+  if (cursor_first) run->env->console_show_cursor(true);
+  run->env->console_move_to(final_row, 1);
+  if (!cursor_first) run->env->console_show_cursor(true);
+}
+
+void release_lock(Run* run) {
+  if (run->lock == no_file) return;
+  // The lock file goes while it is still held; a waiting run then takes a
+  // fresh one.
+  run->env->remove(lock_name);
+  run->env->close(run->lock);
+  run->lock = no_file;
+}
+
+// The orderly early end: the message, every stream closed, the working
+// copies of this run removed, the cursor shown at row 15.
+int fatal_stop(Run* run, Message message, bool keep_working_copies = false) {
+  show_status(&run->status, message);
+  close_working_files(run->env, &run->files);
+  if (!keep_working_copies) {
+    if (run->files.new_plain) run->env->remove(working_plain_name);
+    if (run->files.new_colour) run->env->remove(working_colour_name);
+  }
+  release_lock(run);
+  leave_screen(run, true);
+  return 1;
+}
+
+bool take_lock(Run* run) {
+  Status status = run->env->lock(lock_name, false, &run->lock);
+  if (status.busy()) {
+    show_status(&run->status, Message::waiting_for_other_run);
+    status = run->env->lock(lock_name, true, &run->lock);
+  }
+  if (!status.ok()) run->lock = no_file;
+  return status.ok();
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& arguments, Env* env) {
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+    env->console_write(usage);
+    return 0;
+  }
+  if (arguments.size() == 1 && arguments[0] == "--version") {
+    env->console_write(std::string(version_line) + "\n");
+    return 0;
+  }
+
+  Run run{env, make_status_line(env), no_file, {}};
+  show_banner(env, run.status.terminal);
+  if (arguments.size() > 1) return fatal_stop(&run, Message::too_many_parameters);
+
+  show_status(&run.status, Message::processing_config);
+  NewsConfig config;
+  Status error;
+  if (!read_config(env, config_file_name, &config, &error)) return fatal_stop(&run, Message::unable_read_config);
+
+  if (!take_lock(&run)) return fatal_stop(&run, Message::unable_create_working);
+  Recovery recovery = complete_interrupted_replacement(env, &error);
+  if (recovery == Recovery::failed) return fatal_stop(&run, Message::unable_replace_newspaper, true);
+  if (recovery == Recovery::completed) show_status(&run.status, Message::completing_replacement);
+
+  show_status(&run.status, Message::preparing_files);
+  std::optional<std::string> article_path;
+  if (!arguments.empty()) article_path = arguments[0];
+  if (std::optional<Message> failure = open_working_files(env, config, article_path, &run.files))
+    return fatal_stop(&run, *failure);
+
+  if (!write_front_page(&run.files, config, article_path.has_value(), env, &run.status))
+    return fatal_stop(&run, Message::unable_read_article);
+  if (!carry_over_articles(&run.files, config, env, &run.status))
+    return fatal_stop(&run, Message::unable_read_old);
+  if (!finish_working_copies(env, &run.files, &error)) return fatal_stop(&run, Message::unable_write_newspaper);
+  close_working_files(env, &run.files);
+
+  show_status(&run.status, Message::deleting_renaming);
+  if (!replace_newspapers(env, config, &error))
+    return fatal_stop(&run, Message::unable_replace_newspaper, true);
+
+  show_status(&run.status, Message::all_done);
+  release_lock(&run);
+  leave_screen(&run, false);
+  return 0;
+}
+
+}  // namespace quirel

@@ -1,0 +1,29 @@
+#include "app/status_line.h"
+
+#include <string>
+
+namespace quirel {
+
+StatusLine make_status_line(Env* env) { return StatusLine{env, env->console_is_terminal(), std::nullopt}; }
+
+void show_status(StatusLine* status, Message message) {
+  if (status->shown == message) return;
+  status->shown = message;
+  const MessageText& m = message_text(message);
+  if (!status->terminal) {
+    std::string line(m.text);
+    line.push_back('\n');
+    if (m.bell)
+      status->env->console_write_error(line);
+    else
+      status->env->console_write(line);
+    return;
+  }
+  std::string text = m.bell ? "\a" : "";
+  text.append(m.text);
+  if (text.size() < m.width) text.append(m.width - text.size(), ' ');
+  status->env->console_move_to(status_row, 1);
+  status->env->console_write(text);
+}
+
+}  // namespace quirel

@@ -1,0 +1,30 @@
+// The status line: one message at a time at row 13 of the screen, each
+// covering the one before. When standard output is not a terminal (a
+// scheduled event, a pipe) each message is a plain line instead, errors on
+// standard error, with no screen-control bytes and no bell.
+#pragma once
+
+#include <optional>
+
+#include "app/messages.h"
+#include "platform/env.h"
+
+namespace quirel {
+
+struct StatusLine {
+  Env* env = nullptr;
+  bool terminal = false;               // screen control, or plain lines
+  std::optional<Message> shown;        // the message now on show
+};
+
+// A status line on `env`'s console.
+StatusLine make_status_line(Env* env);
+
+// Shows `message`, unless it is the one already on show: a message that a
+// step repeats for every line of a newspaper costs nothing after the first.
+void show_status(StatusLine* status, Message message);
+
+// The screen row of the status line.
+inline constexpr int status_row = 13;
+
+}  // namespace quirel

@@ -1,0 +1,65 @@
+#include "config/news_config.h"
+
+#include "platform/text_reader.h"
+#include "text/string_helpers.h"
+
+namespace quirel {
+namespace {
+
+// The line's text: a zero byte ends it, as it ends every text of the system.
+std::string text_of(std::string line) {
+  std::size_t zero = line.find('\0');
+  if (zero != std::string::npos) line.resize(zero);
+  return line;
+}
+
+bool flag_of(const std::string& line) { return line == "Y" || line == "y"; }
+
+std::int16_t colour_of(bool present, const std::string& line) {
+  if (!present) return default_colour;
+  std::int16_t value = decimal_value(line);
+  return value > 8 ? default_colour : value;
+}
+
+}  // namespace
+
+bool read_config(Env* env, const std::string& path, NewsConfig* config, Status* error) {
+  FileId file = no_file;
+  Status status = env->open_read(path, &file);
+  if (!status.ok()) {
+    *error = status;
+    return false;
+  }
+  TextReader reader(env, file);
+  std::string lines[13];
+  bool present[13] = {};
+  for (int i = 0; i < 13; ++i) {
+    present[i] = reader.read_line(&lines[i]);
+    if (present[i]) lines[i] = text_of(std::move(lines[i]));
+  }
+  Status closed = env->close(file);
+  if (reader.failed()) {
+    *error = reader.error();
+    return false;
+  }
+  if (!closed.ok()) {
+    *error = closed;
+    return false;
+  }
+
+  NewsConfig result;
+  result.plain_path = lines[0];
+  result.colour_path = lines[1];
+  result.clear_screen_flag = flag_of(lines[2]);
+  result.end_mark_flag = flag_of(lines[3]);
+  ColourPair* pairs[] = {&result.box, &result.headline, &result.date_line, &result.body};
+  for (int p = 0; p < 4; ++p) {
+    pairs[p]->background = colour_of(present[4 + 2 * p], lines[4 + 2 * p]);
+    pairs[p]->foreground = colour_of(present[5 + 2 * p], lines[5 + 2 * p]);
+  }
+  result.keep_days = decimal_value(lines[12]);
+  *config = result;
+  return true;
+}
+
+}  // namespace quirel

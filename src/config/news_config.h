@@ -1,0 +1,45 @@
+// The settings of a run, read once from QUIREL.CFG in the working directory.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/env.h"
+
+namespace quirel {
+
+// The colours of one part of the colour newspaper, as ANSI colour numbers.
+struct ColourPair {
+  std::int16_t background = 0;
+  std::int16_t foreground = 0;
+};
+
+struct NewsConfig {
+  std::string plain_path;          // the plain newspaper
+  std::string colour_path;         // the colour newspaper
+  bool clear_screen_flag = false;  // each newspaper begins with a clear-screen line
+  bool end_mark_flag = false;      // the end mark is written after the last article
+  ColourPair box;                  // the headline box's frame
+  ColourPair headline;             // the headline inside the box
+  ColourPair date_line;            // the date and time beside the box
+  ColourPair body;                 // the article's body lines
+  std::int16_t keep_days = 0;      // articles older than this many days are dropped
+};
+
+// The name of the configuration file, in the working directory.
+inline constexpr const char* config_file_name = "QUIREL.CFG";
+
+// A colour number above 8, or one whose line is missing, becomes this: the
+// terminal's default colour in an SGR sequence (49 and 39).
+inline constexpr std::int16_t default_colour = 9;
+
+// Reads the 13 settings from `path`, one whole line each, in this order: the
+// plain path, the colour path, the clear-screen flag, the end-mark flag, the
+// background and foreground of box, headline, date line and body, and the
+// days to keep. A flag is on when its line is exactly Y or y. Lines missing at
+// the end leave texts empty, flags off, colours at default_colour and
+// keep_days 0. False, with the reason in *error, when the file cannot be
+// opened or read.
+bool read_config(Env* env, const std::string& path, NewsConfig* config, Status* error);
+
+}  // namespace quirel

@@ -1,0 +1,28 @@
+// Reading an article's date back from its box top line.
+#pragma once
+
+#include <string_view>
+
+#include "platform/env.h"
+
+namespace quirel {
+
+// True when `line` has the shape of a box top from its first character on:
+// six blanks, ╔, one or more ═, ╗, two blanks and "Date: ". Any other line is
+// text, however much it looks like a date.
+bool is_box_top(std::string_view line);
+
+// The date written after the first "Date: " of `date_text`: blanks and tabs,
+// then month and day of one or two digits, joined by hyphens, then a year of
+// two digits (80-99 for 1980-1999, 00-79 for 2000-2079) or four, ending at a
+// non-digit or the text's end. False for anything else, or for a date outside
+// 1980-2099 or not in the calendar.
+bool parse_article_date(std::string_view date_text, int* year, int* month, int* day);
+
+// The number of calendar days from the article's date, read from the text
+// that begins at its "Date: " marker, to `today`: 0 for today, 1 for
+// yesterday, negative for a date after today. A date that cannot be read
+// counts as today's (age 0).
+long article_age(std::string_view date_text, const LocalTime& today);
+
+}  // namespace quirel

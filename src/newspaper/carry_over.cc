@@ -1,0 +1,77 @@
+#include "newspaper/carry_over.h"
+
+#include <string_view>
+
+#include "newspaper/article_date.h"
+#include "newspaper/layout.h"
+
+namespace quirel {
+namespace {
+
+bool read_failed(const WorkingFiles& files) { return files.old_plain->failed() || files.old_colour->failed(); }
+
+// Skips the title block as the old newspapers have it: the clear-screen line
+// only when the plain one begins with it, then the title line and its two
+// empty lines. The colour newspaper gives up as many lines as the plain one.
+void skip_title_block(WorkingFiles* files) {
+  TextReader* plain = files->old_plain.get();
+  TextReader* colour = files->old_colour.get();
+  std::string_view first;
+  int lines = 1 + layout::title_spacing_lines;
+  if (plain->start_line(&first) && first == layout::plain_clear_screen) ++lines;
+  for (int i = 0; i < lines; ++i) {
+    if (!plain->at_end()) plain->skip_line();
+    if (!colour->at_end()) colour->skip_line();
+  }
+}
+
+// True when the plain line is the box top of an article older than the days
+// to keep.
+bool expired(std::string_view plain_start, const NewsConfig& config, Env* env) {
+  if (!is_box_top(plain_start)) return false;
+  return article_age(plain_start, env->now()) > config.keep_days;
+}
+
+}  // namespace
+
+void write_end_mark(WorkingFiles* files) {
+  files->new_colour->write(layout::end_mark_prefix);
+  files->new_colour->write(std::string_view(&layout::end_mark, 1));
+  files->new_plain->write(std::string_view(&layout::end_mark, 1));
+}
+
+bool carry_over_articles(WorkingFiles* files, const NewsConfig& config, Env* env, StatusLine* status) {
+  TextReader* old_plain = files->old_plain.get();
+  TextReader* old_colour = files->old_colour.get();
+  if (!old_plain || !old_colour) {
+    if (!old_plain && !old_colour && config.end_mark_flag) write_end_mark(files);
+    return true;
+  }
+  skip_title_block(files);
+  if (read_failed(*files)) return false;
+
+  TextWriter* new_plain = files->new_plain.get();
+  TextWriter* new_colour = files->new_colour.get();
+  while (!old_plain->at_end() && !old_colour->at_end()) {
+    show_status(status, Message::copying_articles);
+    std::string_view plain_start, colour_start;
+    bool plain_line = old_plain->start_line(&plain_start);
+    bool colour_line = old_colour->start_line(&colour_start);
+    if (read_failed(*files)) return false;
+    if (!plain_line && !colour_line) break;
+    if (plain_line && expired(plain_start, config, env)) {
+      if (config.end_mark_flag) write_end_mark(files);
+      break;
+    }
+    if (plain_line) old_plain->copy_line(new_plain);
+    new_plain->end_line();
+    if (colour_line) old_colour->copy_line(new_colour);
+    new_colour->end_line();
+    if (read_failed(*files)) return false;
+    // A newspaper that cannot be written takes no more copying.
+    if (new_plain->failed() || new_colour->failed()) break;
+  }
+  return true;
+}
+
+}  // namespace quirel

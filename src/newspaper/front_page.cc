@@ -1,0 +1,111 @@
+#include "newspaper/front_page.h"
+
+#include <string>
+
+#include "newspaper/layout.h"
+#include "text/date_stamp.h"
+#include "text/string_helpers.h"
+
+namespace quirel {
+namespace {
+
+// Every read of the article takes at most 79 characters.
+constexpr std::size_t article_read_size = 80;
+
+std::string rules(std::size_t count) { return std::string(count, layout::rule); }
+
+std::string date_part(Env* env) {
+  LocalTime now = env->now();
+  return "  " + std::string(layout::date_marker) + date_stamp(now) + "  " + std::string(layout::time_marker) +
+         time_stamp(now);
+}
+
+}  // namespace
+
+void write_title_block(WorkingFiles* files, const NewsConfig& config) {
+  TextWriter* plain = files->new_plain.get();
+  TextWriter* colour = files->new_colour.get();
+  if (config.clear_screen_flag) {
+    colour->write(layout::colour_clear_screen);
+    colour->end_line();
+    plain->write(layout::plain_clear_screen);
+    plain->end_line();
+  }
+  for (TextWriter* out : {plain, colour}) {
+    out->write(layout::title_line);
+    out->end_line();
+    for (int i = 0; i < layout::title_spacing_lines; ++i) out->end_line();
+  }
+}
+
+void write_headline_box(WorkingFiles* files, const NewsConfig& config, Env* env, StatusLine* status) {
+  show_status(status, Message::creating_headline);
+  std::string headline;
+  bounded_read(&headline, article_read_size, files->article.get());
+  if (headline.size() > layout::headline_limit) headline.resize(layout::headline_limit);
+  cut_at_newline(&headline);
+
+  TextWriter* plain = files->new_plain.get();
+  TextWriter* colour = files->new_colour.get();
+  const std::string box = layout::colour_prefix(config.box);
+  const std::string indent(layout::box_indent, ' ');
+  const std::string span = rules(headline.size() + 2);  // "═", L × "═", "═"
+
+  std::string top = indent + layout::top_left + span + layout::top_right;
+  colour->write(box + top + layout::colour_prefix(config.date_line) + date_part(env));
+  colour->end_line();
+  plain->write(top + date_part(env));
+  plain->end_line();
+
+  const std::string lead = rules(layout::middle_lead_rules) + layout::middle_left;
+  const std::string tail = layout::middle_right + rules(1 + layout::trailing_rules(headline.size()));
+  colour->write(box + lead + layout::colour_prefix(config.headline) + " " + headline + " " + box + tail);
+  colour->end_line();
+  plain->write(lead + " " + headline + " " + tail);
+  plain->end_line();
+
+  std::string bottom = indent + layout::bottom_left + span + layout::bottom_right;
+  colour->write(box + bottom);
+  colour->end_line();
+  plain->write(bottom);
+  plain->end_line();
+}
+
+void write_body(WorkingFiles* files, const NewsConfig& config, StatusLine* status) {
+  show_status(status, Message::adding_article);
+  TextReader* article = files->article.get();
+  TextWriter* plain = files->new_plain.get();
+  TextWriter* colour = files->new_colour.get();
+  const std::string prefix = layout::colour_prefix(config.body);
+  std::string line;
+  // A failed read ends the body as the article's end does; the caller tells
+  // the two apart.
+  while (!article->at_end() && !article->failed()) {
+    line.clear();
+    bounded_read(&line, article_read_size, article);
+    if (line.empty() || line[0] == '\n') continue;
+    cut_at_newline(&line);
+    colour->write(prefix);
+    colour->write(line);
+    colour->end_line();
+    plain->write(line);
+    plain->end_line();
+  }
+  colour->write(prefix);
+  colour->end_line();
+  colour->end_line();
+  plain->end_line();
+  plain->end_line();
+}
+
+bool write_front_page(WorkingFiles* files, const NewsConfig& config, bool article_given, Env* env,
+                      StatusLine* status) {
+  write_title_block(files, config);
+  if (!article_given) return true;
+  write_headline_box(files, config, env, status);
+  if (files->article->failed()) return false;
+  write_body(files, config, status);
+  return !files->article->failed();
+}
+
+}  // namespace quirel

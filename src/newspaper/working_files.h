@@ -1,0 +1,35 @@
+// The five streams of one run. Each is open or absent (null).
+#pragma once
+
+#include <memory>
+
+#include "platform/env.h"
+#include "platform/text_reader.h"
+#include "platform/text_writer.h"
+
+namespace quirel {
+
+struct WorkingFiles {
+  std::unique_ptr<TextReader> article;     // the new article; absent without an argument
+  std::unique_ptr<TextWriter> new_plain;   // TEMP.BBS
+  std::unique_ptr<TextWriter> new_colour;  // TEMP.CLR
+  std::unique_ptr<TextReader> old_plain;   // the plain newspaper; absent on a first run
+  std::unique_ptr<TextReader> old_colour;  // the colour newspaper; absent on a first run
+
+  // The files behind the streams, for closing them.
+  FileId article_file = no_file;
+  FileId new_plain_file = no_file;
+  FileId new_colour_file = no_file;
+  FileId old_plain_file = no_file;
+  FileId old_colour_file = no_file;
+};
+
+}  // namespace quirel
+
+namespace quirel {
+
+// The working copies, in the working directory.
+inline constexpr const char* working_plain_name = "TEMP.BBS";
+inline constexpr const char* working_colour_name = "TEMP.CLR";
+
+}  // namespace quirel

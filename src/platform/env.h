@@ -1,0 +1,100 @@
+// The seam between QUIREL and the operating system: the few file, clock and
+// console operations a run needs. main() builds the real one with
+// default_env(); tests pass an in-memory or fault-injecting Env instead.
+// Nothing outside src/platform calls the operating system directly.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace quirel {
+
+// The outcome of one platform operation. `reason` is a short human text
+// (from errno or the system's error code) and is empty on success.
+struct Status {
+  enum class Code { ok, not_found, busy, failed };
+  Code code = Code::ok;
+  std::string reason;
+
+  bool ok() const { return code == Code::ok; }
+  bool not_found() const { return code == Code::not_found; }
+  bool busy() const { return code == Code::busy; }
+
+  static Status success() { return {}; }
+  static Status missing(std::string why) { return {Code::not_found, std::move(why)}; }
+  static Status locked(std::string why) { return {Code::busy, std::move(why)}; }
+  static Status failure(std::string why) { return {Code::failed, std::move(why)}; }
+};
+
+// The local date and time of day, as the system clock keeps them.
+struct LocalTime {
+  int year = 1980;  // four digits
+  int month = 1;    // 1-12
+  int day = 1;      // 1-31
+  int hour = 0;     // 0-23
+  int minute = 0;   // 0-59
+};
+
+// An open file of an Env; only meaningful to the Env that opened it.
+using FileId = int;
+inline constexpr FileId no_file = -1;
+
+class Env {
+ public:
+  virtual ~Env() = default;
+
+  // Opens an existing file for reading, as raw bytes. not_found when no file
+  // is at `path`; failed when one is there but cannot be read (no permission,
+  // a directory).
+  virtual Status open_read(const std::string& path, FileId* file) = 0;
+  // Creates a new file for writing, as raw bytes. Fails when anything
+  // already stands at `path`, so an existing file is never truncated.
+  virtual Status create(const std::string& path, FileId* file) = 0;
+  // Reads up to `size` bytes; *got is 0 only at the end of the file.
+  virtual Status read(FileId file, char* buffer, std::size_t size, std::size_t* got) = 0;
+  // Writes all of `bytes`, or fails.
+  virtual Status write(FileId file, std::string_view bytes) = 0;
+  // Makes what was written durable.
+  virtual Status sync(FileId file) = 0;
+  // Releases the file (and a lock taken through lock()).
+  virtual Status close(FileId file) = 0;
+
+  // Moves `from` to `to` in one step, replacing a file at `to`. Fails across
+  // volumes.
+  virtual Status rename(const std::string& from, const std::string& to) = 0;
+  // Gives the file at `from` a second name `to` without copying it. Fails
+  // across volumes and where the file system has no such links.
+  virtual Status link(const std::string& from, const std::string& to) = 0;
+  // Removes the file at `path` (never a directory). not_found when absent.
+  virtual Status remove(const std::string& path) = 0;
+  // ok when something stands at `path`, not_found when nothing does, failed
+  // when that cannot be told.
+  virtual Status exists(const std::string& path) = 0;
+  // Makes the directory entries of the folder holding `path` durable.
+  virtual Status sync_parent(const std::string& path) = 0;
+  // Takes the exclusive lock that `path` (created if needed) stands for and
+  // keeps it until close(*lock) or the end of the process, whichever comes
+  // first. Without `wait`, busy when another process holds it.
+  virtual Status lock(const std::string& path, bool wait, FileId* lock) = 0;
+
+  // The local date and time now.
+  virtual LocalTime now() = 0;
+
+  // True when standard output is a terminal that takes screen control.
+  virtual bool console_is_terminal() = 0;
+  // Clears the screen; the text position goes to row 1, column 1.
+  virtual void console_clear() = 0;
+  // Sets the text position, rows and columns counted from 1.
+  virtual void console_move_to(int row, int column) = 0;
+  virtual void console_show_cursor(bool visible) = 0;
+  // Writes to standard output and flushes it.
+  virtual void console_write(std::string_view text) = 0;
+  // Writes to standard error and flushes it.
+  virtual void console_write_error(std::string_view text) = 0;
+};
+
+// The Env of the system QUIREL was built for. Lives as long as the process.
+Env* default_env();
+
+}  // namespace quirel

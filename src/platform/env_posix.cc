@@ -1,0 +1,186 @@
+// The Env of POSIX systems: plain file descriptors, flock, localtime_r and
+// ANSI/VT sequences for the terminal.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/env.h"
+
+namespace quirel {
+namespace {
+
+// The one place where errno becomes a Status.
+Status from_errno(const std::string& what, int error) {
+  std::string reason = what + ": " + strerror(error);
+  if (error == ENOENT) return Status::missing(reason);
+  if (error == EWOULDBLOCK) return Status::locked(reason);
+  return Status::failure(reason);
+}
+
+Status write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return from_errno("write", errno);
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return Status::success();
+}
+
+std::string parent_of(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// fsync on a file system or device that has nothing to make durable.
+bool nothing_to_sync(int error) { return error == EINVAL || error == ENOTSUP; }
+
+class PosixEnv : public Env {
+ public:
+  PosixEnv() { signal(SIGPIPE, SIG_IGN); }
+
+  Status open_read(const std::string& path, FileId* file) override {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return from_errno(path, errno);
+    struct stat st;
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+      int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+      ::close(fd);
+      return Status::failure(path + ": " + strerror(error));
+    }
+    *file = fd;
+    return Status::success();
+  }
+
+  Status create(const std::string& path, FileId* file) override {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return Status::failure(path + ": " + strerror(errno));
+    *file = fd;
+    return Status::success();
+  }
+
+  Status read(FileId file, char* buffer, std::size_t size, std::size_t* got) override {
+    for (;;) {
+      ssize_t n = ::read(file, buffer, size);
+      if (n >= 0) {
+        *got = static_cast<std::size_t>(n);
+        return Status::success();
+      }
+      if (errno != EINTR) {
+        *got = 0;
+        return Status::failure(std::string("read: ") + strerror(errno));
+      }
+    }
+  }
+
+  Status write(FileId file, std::string_view bytes) override { return write_all(file, bytes); }
+
+  Status sync(FileId file) override {
+    if (fsync(file) != 0 && !nothing_to_sync(errno)) return from_errno("fsync", errno);
+    return Status::success();
+  }
+
+  Status close(FileId file) override {
+    if (::close(file) != 0 && errno != EINTR) return from_errno("close", errno);
+    return Status::success();
+  }
+
+  Status rename(const std::string& from, const std::string& to) override {
+    if (::rename(from.c_str(), to.c_str()) != 0) return from_errno(from + " -> " + to, errno);
+    return Status::success();
+  }
+
+  Status link(const std::string& from, const std::string& to) override {
+    if (::link(from.c_str(), to.c_str()) != 0) return from_errno(from + " -> " + to, errno);
+    return Status::success();
+  }
+
+  Status remove(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0) return from_errno(path, errno);
+    return Status::success();
+  }
+
+  Status exists(const std::string& path) override {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return from_errno(path, errno);
+    return Status::success();
+  }
+
+  Status sync_parent(const std::string& path) override {
+    std::string dir = parent_of(path);
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return from_errno(dir, errno);
+    Status status;
+    if (fsync(fd) != 0 && !nothing_to_sync(errno)) status = from_errno(dir, errno);
+    ::close(fd);
+    return status;
+  }
+
+  // The lock file may be removed by the holder as it finishes; a waiter that
+  // then wins the lock on the removed file tries again on a fresh one.
+  Status lock(const std::string& path, bool wait, FileId* lock) override {
+    for (;;) {
+      int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+      if (fd < 0) return from_errno(path, errno);
+      int result;
+      do {
+        result = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+      } while (result != 0 && errno == EINTR);
+      if (result != 0) {
+        Status status = from_errno(path, errno);
+        ::close(fd);
+        return status;
+      }
+      struct stat held, named;
+      if (fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 &&
+          held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+        *lock = fd;
+        return Status::success();
+      }
+      ::close(fd);
+    }
+  }
+
+  LocalTime now() override {
+    time_t t = time(nullptr);
+    struct tm tm;
+    localtime_r(&t, &tm);
+    return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min};
+  }
+
+  bool console_is_terminal() override { return isatty(STDOUT_FILENO) == 1; }
+
+  void console_clear() override { console_write("\x1b[2J\x1b[H"); }
+
+  void console_move_to(int row, int column) override {
+    console_write("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+  }
+
+  void console_show_cursor(bool visible) override {
+    console_write(visible ? "\x1b[?25h" : "\x1b[?25l");
+  }
+
+  void console_write(std::string_view text) override { write_all(STDOUT_FILENO, text); }
+
+  void console_write_error(std::string_view text) override { write_all(STDERR_FILENO, text); }
+};
+
+}  // namespace
+
+Env* default_env() {
+  static PosixEnv env;
+  return &env;
+}
+
+}  // namespace quirel

@@ -1,0 +1,78 @@
+// Reading a file as a text stream: CR LF comes out as one line end (0x0A), a
+// CR that no LF follows stays in the text, and a Ctrl-Z byte (0x1A) ends the
+// stream. The file is read in blocks; no line is ever held whole.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/env.h"
+
+namespace quirel {
+
+class TextWriter;
+
+class TextReader {
+ public:
+  // Reads `file` of `env`; the reader does not close it.
+  TextReader(Env* env, FileId file);
+  TextReader(const TextReader&) = delete;
+  TextReader& operator=(const TextReader&) = delete;
+
+  // True once a read has tried to take a character beyond the last one. A
+  // read that stops after a line end has not met the end, even when nothing
+  // follows it.
+  bool at_end() const { return at_end_; }
+  // True once reading the file has failed; the stream then yields nothing
+  // more, and does not count as at its end.
+  bool failed() const { return !error_.ok(); }
+  const Status& error() const { return error_; }
+
+  // The next character, or -1 when there is none (end or failure).
+  int get() {
+    if (pos_ == lim_ && !fill()) return -1;
+    return static_cast<unsigned char>(buffer_[pos_++]);
+  }
+
+  // The longest line start that start_line() shows.
+  static constexpr std::size_t line_start_limit = 1024;
+
+  // Begins the next line. False when the stream yields no character at all.
+  // Otherwise *start shows the line's first characters without its line end:
+  // the whole line when it is shorter than line_start_limit, else at least
+  // that many. Nothing is consumed; finish the line with copy_line or
+  // skip_line before reading on.
+  bool start_line(std::string_view* start);
+  // Writes the rest of the current line, without its line end, to `out`, and
+  // consumes the line end.
+  void copy_line(TextWriter* out);
+  // Consumes the rest of the current line with its line end.
+  void skip_line();
+  // Reads one whole line, without its line end, into *line. False when the
+  // stream yields no character at all; *line is then left as it was.
+  bool read_line(std::string* line);
+
+ private:
+  // Makes at least one more character available unless the stream ends or
+  // fails. Keeps the unread characters.
+  bool fill();
+  // Turns the raw bytes from decoded_end_ to raw_end_ into text.
+  void decode();
+  // Walks the current line, handing each piece of it to `piece`.
+  template <typename Piece>
+  void walk_line(Piece piece);
+
+  Env* env_;
+  FileId file_;
+  std::vector<char> buffer_;
+  std::size_t pos_ = 0;          // next character to deliver
+  std::size_t lim_ = 0;          // end of the decoded characters
+  std::size_t raw_end_ = 0;      // end of the bytes read (a held-back CR)
+  bool file_done_ = false;       // no more bytes come from the file
+  bool at_end_ = false;
+  Status error_;
+};
+
+}  // namespace quirel

@@ -1,0 +1,42 @@
+// Writing a file as a text stream: each line end (0x0A) becomes CR LF, no
+// other byte is changed and nothing is added at the end. Output is gathered
+// in a block and written when the block is full or on flush().
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include "platform/env.h"
+
+namespace quirel {
+
+class TextWriter {
+ public:
+  // Writes to `file` of `env`; the writer does not close it.
+  TextWriter(Env* env, FileId file);
+  TextWriter(const TextWriter&) = delete;
+  TextWriter& operator=(const TextWriter&) = delete;
+
+  // Writes `text`; every 0x0A in it ends a line.
+  void write(std::string_view text);
+  // Ends the current line.
+  void end_line() { put("\r\n", 2); }
+  // Hands everything written so far to the file.
+  Status flush();
+
+  // After the first failure nothing more is written; the failure is kept.
+  bool failed() const { return !error_.ok(); }
+  const Status& error() const { return error_; }
+
+ private:
+  void put(const char* bytes, std::size_t size);
+
+  Env* env_;
+  FileId file_;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+  Status error_;
+};
+
+}  // namespace quirel
