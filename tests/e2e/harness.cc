@@ -1,0 +1,199 @@
+#include "e2e/harness.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "newspaper/article_date.h"
+#include "text/date_stamp.h"
+
+namespace quirel::e2e {
+namespace {
+
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void remove_tree(const std::string& path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0) return;
+  if (S_ISDIR(st.st_mode)) {
+    if (DIR* d = opendir(path.c_str())) {
+      while (dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name != "." && name != "..") remove_tree(path + "/" + name);
+      }
+      closedir(d);
+    }
+    rmdir(path.c_str());
+  } else {
+    unlink(path.c_str());
+  }
+}
+
+}  // namespace
+
+Sandbox::Sandbox() {
+  const char* base = std::getenv("TMPDIR");
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/quirel-e2e-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (!mkdtemp(buf.data())) std::abort();
+  dir_ = buf.data();
+}
+
+Sandbox::~Sandbox() { remove_tree(dir_); }
+
+void Sandbox::write(const std::string& name, const std::string& bytes) const {
+  std::ofstream out(path(name), std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string Sandbox::read(const std::string& name) const { return slurp(path(name)); }
+
+bool Sandbox::exists(const std::string& name) const {
+  struct stat st;
+  return lstat(path(name).c_str(), &st) == 0;
+}
+
+void Sandbox::make_dir(const std::string& name) const { mkdir(path(name).c_str(), 0755); }
+
+std::vector<std::string> Sandbox::names() const {
+  std::vector<std::string> result;
+  if (DIR* d = opendir(dir_.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") result.push_back(name);
+    }
+    closedir(d);
+  }
+  std::sort(result.begin(), result.end());
+  return result;
+}
+
+Result run_quirel(const std::string& dir, const std::vector<std::string>& arguments) {
+  std::vector<std::string> command;
+  const char* runner = std::getenv("QUIREL_RUNNER");
+  if (runner && *runner) command.push_back(runner);
+  const char* binary = std::getenv("QUIREL_BINARY");
+  command.push_back(binary && *binary ? binary : QUIREL_BINARY);
+  command.insert(command.end(), arguments.begin(), arguments.end());
+
+  std::string out_path = dir + "/../" + dir.substr(dir.find_last_of('/') + 1) + ".out";
+  std::string err_path = out_path + ".err";
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv;
+    for (std::string& s : command) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  Result result;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = slurp(out_path);
+  result.err = slurp(err_path);
+  unlink(out_path.c_str());
+  unlink(err_path.c_str());
+  // Wine writes its own diagnostics to standard error; keep only QUIREL's.
+  if (runner && *runner) {
+    std::string kept;
+    std::istringstream lines(result.err);
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("fixme:") == std::string::npos && line.find("err:") == std::string::npos &&
+          line.find("wine:") == std::string::npos)
+        kept += line + "\n";
+    result.err = kept;
+  }
+  return result;
+}
+
+std::string ConfigLines::text() const {
+  std::string s;
+  for (const std::string* line : {&plain_path, &colour_path, &clear_screen, &end_mark}) s += *line + "\r\n";
+  for (const std::string& c : colours) s += c + "\r\n";
+  return s + keep_days + "\r\n";
+}
+
+LocalTime days_ago(int days) {
+  time_t now = time(nullptr);
+  struct tm tm;
+  localtime_r(&now, &tm);
+  tm.tm_mday -= days;
+  tm.tm_hour = 12;  // far from any daylight saving change
+  tm.tm_isdst = -1;
+  mktime(&tm);
+  return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min};
+}
+
+std::string stamp_of(const LocalTime& date) { return date_stamp(date); }
+
+std::vector<std::string> split_lines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      lines.push_back(bytes.substr(start));
+      break;
+    }
+    lines.push_back(bytes.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+std::string without_colour(const std::string& line) {
+  std::string out;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    if (line[i] == '\x1B' && i + 1 < line.size() && line[i + 1] == '[') {
+      std::size_t j = i + 2;
+      while (j < line.size() && (std::isdigit(static_cast<unsigned char>(line[j])) || line[j] == '-')) ++j;
+      if (j < line.size() && (line[j] == 'm' || line[j] == 'J')) {
+        i = j;
+        continue;
+      }
+    }
+    out.push_back(line[i]);
+  }
+  return out;
+}
+
+void expect_pair_in_step(const std::string& plain, const std::string& colour) {
+  std::vector<std::string> p = split_lines(plain), c = split_lines(colour);
+  ASSERT_EQ(p.size(), c.size()) << "the two newspapers have different line counts";
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    std::string bare = without_colour(c[i]);
+    if (i == 0 && p[i] == "\x0C" && bare.empty()) continue;  // the clear-screen line
+    if (is_box_top(p[i])) {
+      // The stamps are taken for each file on its own.
+      EXPECT_EQ(p[i].substr(0, p[i].find("Date: ")), bare.substr(0, bare.find("Date: "))) << "line " << i;
+      continue;
+    }
+    EXPECT_EQ(p[i], bare) << "line " << i;
+  }
+}
+
+}  // namespace quirel::e2e

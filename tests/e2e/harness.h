@@ -1,0 +1,72 @@
+// Running the built quirel binary in a fresh temporary directory. The binary
+// is QUIREL_BINARY from the environment when set (with QUIREL_RUNNER, such as
+// wine, in front of it), else the one this build made.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+
+namespace quirel::e2e {
+
+// A fresh directory, removed with everything in it at the end.
+class Sandbox {
+ public:
+  Sandbox();
+  ~Sandbox();
+  Sandbox(const Sandbox&) = delete;
+  Sandbox& operator=(const Sandbox&) = delete;
+
+  const std::string& dir() const { return dir_; }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+  void write(const std::string& name, const std::string& bytes) const;
+  std::string read(const std::string& name) const;
+  bool exists(const std::string& name) const;
+  void make_dir(const std::string& name) const;
+  // The names in the directory, sorted.
+  std::vector<std::string> names() const;
+
+ private:
+  std::string dir_;
+};
+
+struct Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs quirel with `arguments` in `dir`, standard input empty, standard
+// output and error captured (so not a terminal).
+Result run_quirel(const std::string& dir, const std::vector<std::string>& arguments);
+
+// The 13 lines of a configuration, CR LF ended.
+struct ConfigLines {
+  std::string plain_path = "NEWS.BBS";
+  std::string colour_path = "NEWS.CLR";
+  std::string clear_screen = "N";
+  std::string end_mark = "N";
+  std::string colours[8] = {"4", "3", "1", "7", "0", "6", "2", "5"};
+  std::string keep_days = "14";
+  std::string text() const;
+};
+
+// The local date `days` days before today (negative: after).
+LocalTime days_ago(int days);
+
+// The date stamp of a box top for that date, as a run on that day writes it.
+std::string stamp_of(const LocalTime& date);
+
+// Lines of a newspaper, split at CR LF; a last line without line end counts.
+std::vector<std::string> split_lines(const std::string& bytes);
+
+// The colour line with its colour and clear-screen sequences taken out.
+std::string without_colour(const std::string& line);
+
+// Checks that both newspapers have the same number of lines and that each
+// colour line without its colour is its plain line (the clear-screen line and
+// the stamps of box tops aside). Reports failures through GoogleTest.
+void expect_pair_in_step(const std::string& plain, const std::string& colour);
+
+}  // namespace quirel::e2e
