@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -69,6 +71,11 @@ bool Sandbox::exists(const std::string& name) const {
   return lstat(path(name).c_str(), &st) == 0;
 }
 
+bool Sandbox::is_file(const std::string& name) const {
+  struct stat st;
+  return lstat(path(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 void Sandbox::make_dir(const std::string& name) const { mkdir(path(name).c_str(), 0755); }
 
 std::vector<std::string> Sandbox::names() const {
@@ -84,7 +91,7 @@ std::vector<std::string> Sandbox::names() const {
   return result;
 }
 
-Result run_quirel(const std::string& dir, const std::vector<std::string>& arguments) {
+Result run_quirel(const std::string& dir, const std::vector<std::string>& arguments, long file_size_limit) {
   std::vector<std::string> command;
   const char* runner = std::getenv("QUIREL_RUNNER");
   if (runner && *runner) command.push_back(runner);
@@ -97,6 +104,11 @@ Result run_quirel(const std::string& dir, const std::vector<std::string>& argume
   pid_t pid = fork();
   if (pid == 0) {
     if (chdir(dir.c_str()) != 0) _exit(127);
+    if (file_size_limit > 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &limit);
+    }
     int in = open("/dev/null", O_RDONLY);
     int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -128,6 +140,33 @@ Result run_quirel(const std::string& dir, const std::vector<std::string>& argume
     result.err = kept;
   }
   return result;
+}
+
+bool under_runner() {
+  const char* runner = std::getenv("QUIREL_RUNNER");
+  return runner && *runner;
+}
+
+void redate_article(const Sandbox& box, const std::string& plain, const std::string& colour, int index,
+                    const LocalTime& date) {
+  for (const std::string& name : {plain, colour}) {
+    std::vector<std::string> lines = split_lines(box.read(name));
+    bool ends_with_line_end = box.read(name).ends_with("\r\n");
+    int seen = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (!is_box_top(without_colour(lines[i]))) continue;
+      if (seen++ != index) continue;
+      std::size_t at = lines[i].find("Date: ") + 6;
+      std::size_t end = lines[i].find("  Time: ", at);
+      lines[i].replace(at, end - at, stamp_of(date));
+    }
+    std::string bytes;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      bytes += lines[i];
+      if (i + 1 < lines.size() || ends_with_line_end) bytes += "\r\n";
+    }
+    box.write(name, bytes);
+  }
 }
 
 std::string ConfigLines::text() const {

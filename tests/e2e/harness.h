@@ -23,6 +23,7 @@ class Sandbox {
   void write(const std::string& name, const std::string& bytes) const;
   std::string read(const std::string& name) const;
   bool exists(const std::string& name) const;
+  bool is_file(const std::string& name) const;
   void make_dir(const std::string& name) const;
   // The names in the directory, sorted.
   std::vector<std::string> names() const;
@@ -38,8 +39,18 @@ struct Result {
 };
 
 // Runs quirel with `arguments` in `dir`, standard input empty, standard
-// output and error captured (so not a terminal).
-Result run_quirel(const std::string& dir, const std::vector<std::string>& arguments);
+// output and error captured (so not a terminal). A `file_size_limit` above 0
+// caps the size of every file the run writes (RLIMIT_FSIZE), so that writing
+// past it fails as on a full disk.
+Result run_quirel(const std::string& dir, const std::vector<std::string>& arguments, long file_size_limit = 0);
+
+// True when the binary runs under wine (QUIREL_RUNNER is set).
+bool under_runner();
+
+// Replaces the date stamp of the `index`-th box top (0 for the newest) in
+// both newspapers with `date`'s, as if that article had been posted then.
+void redate_article(const Sandbox& box, const std::string& plain, const std::string& colour, int index,
+                    const LocalTime& date);
 
 // The 13 lines of a configuration, CR LF ended.
 struct ConfigLines {

@@ -1,0 +1,183 @@
+// A whole run of the binary: the command line, the configuration, the
+// working copies and the replacement of the newspapers, with the messages and
+// exit statuses a sysop sees.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+namespace quirel::e2e {
+namespace {
+
+const std::string title_block = "-\xAF QUIREL Version 1.04\r\n\r\n\r\n";
+const std::string old_plain = title_block + "      old plain line\r\n";
+const std::string old_colour = title_block + "\x1B[42m\x1B[35m      old plain line\r\n";
+
+class E2ERun : public ::testing::Test {
+ protected:
+  void SetUp() override { box.write("QUIREL.CFG", config.text()); }
+  void TearDown() override {
+    if (box.is_file("NEWS.BBS") && box.is_file("NEWS.CLR")) expect_pair_in_step(box.read("NEWS.BBS"), box.read("NEWS.CLR"));
+  }
+  void write_old_pair() {
+    box.write("NEWS.BBS", old_plain);
+    box.write("NEWS.CLR", old_colour);
+  }
+  void expect_old_pair_untouched() {
+    EXPECT_EQ(box.read("NEWS.BBS"), old_plain);
+    EXPECT_EQ(box.read("NEWS.CLR"), old_colour);
+  }
+  void expect_no_working_copy() {
+    EXPECT_FALSE(box.exists("TEMP.BBS"));
+    EXPECT_FALSE(box.exists("TEMP.CLR"));
+  }
+
+  Sandbox box;
+  ConfigLines config;
+};
+
+TEST_F(E2ERun, NoArgumentOnFirstRunWritesTheTitleBlockAtTheConfiguredPaths) {
+  Result r = run_quirel(box.dir(), {});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(box.read("NEWS.BBS"), title_block);
+  EXPECT_EQ(box.read("NEWS.CLR"), title_block);
+  EXPECT_EQ(box.names(), (std::vector<std::string>{"NEWS.BBS", "NEWS.CLR", "QUIREL.CFG"}));
+  EXPECT_EQ(r.out,
+            "QUIREL - Version 1.04\n"
+            "A Vendrake Newspaper Generator\n"
+            "Release Date June 1, 1991\n"
+            "Puts each new article on top of the board's newspaper,\n"
+            "carries the older ones over and drops the expired ones.\n"
+            "Free to use on any board.\n"
+            "\n"
+            "Processing Configuration Information\n"
+            "Preparing Files for Use\n"
+            "Deleting and Renaming Files\n"
+            "All Done\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(E2ERun, TwoArgumentsStopBeforeTheConfigurationIsRead) {
+  Sandbox empty;  // no QUIREL.CFG: reading it would give its own error
+  Result r = run_quirel(empty.dir(), {"a.txt", "b.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Too Many Command Line Parameters\n");
+  EXPECT_EQ(r.out.find("Processing Configuration"), std::string::npos);
+  EXPECT_TRUE(empty.names().empty());
+}
+
+TEST_F(E2ERun, MissingConfigurationStopsTheRun) {
+  Sandbox empty;
+  Result r = run_quirel(empty.dir(), {});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Processing Configuration Information\n"), std::string::npos);
+  EXPECT_EQ(r.err, "Unable to Read QUIREL.CFG File\n");
+  EXPECT_TRUE(empty.names().empty());
+}
+
+TEST_F(E2ERun, UnreadableArticleStopsTheRunAfterTheConfiguration) {
+  write_old_pair();
+  for (std::string article : {std::string("missing.txt"), std::string()}) {
+    Result r = run_quirel(box.dir(), {article});
+    EXPECT_EQ(r.status, 1) << "article: '" << article << "'";
+    EXPECT_NE(r.out.find("Processing Configuration Information\nPreparing Files for Use\n"), std::string::npos);
+    EXPECT_EQ(r.err, "Unable to Read New Article\n");
+    expect_no_working_copy();
+    expect_old_pair_untouched();
+    EXPECT_EQ(box.names(), (std::vector<std::string>{"NEWS.BBS", "NEWS.CLR", "QUIREL.CFG"}));
+  }
+}
+
+TEST_F(E2ERun, ConfiguredPathsInASubdirectoryReceiveTheNewspapers) {
+  box.make_dir("sub");
+  config.plain_path = "sub/NEWS.BBS";
+  config.colour_path = "sub/NEWS.CLR";
+  box.write("QUIREL.CFG", config.text());
+  Result r = run_quirel(box.dir(), {});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(box.read("sub/NEWS.BBS"), title_block);
+  EXPECT_EQ(box.read("sub/NEWS.CLR"), title_block);
+  expect_no_working_copy();
+  EXPECT_EQ(box.names(), (std::vector<std::string>{"QUIREL.CFG", "sub"}));
+}
+
+TEST_F(E2ERun, WorkingCopyThatCannotBeCreatedLeavesTheNewspapersAlone) {
+  write_old_pair();
+  box.make_dir("TEMP.BBS");
+  Result r = run_quirel(box.dir(), {});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Unable to Create Working Files\n");
+  expect_old_pair_untouched();
+  EXPECT_FALSE(box.exists("TEMP.CLR"));
+}
+
+TEST_F(E2ERun, WriteErrorLeavesTheNewspapersAloneAndRemovesTheWorkingCopies) {
+  if (under_runner()) GTEST_SKIP() << "a file size limit does not reach the process under the runner";
+  write_old_pair();
+  box.write("article.txt", "Headline\r\n" + std::string(200000, 'x') + "\r\n");
+  Result r = run_quirel(box.dir(), {"article.txt"}, 4096);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Unable to Write Newspaper Files\n");
+  expect_old_pair_untouched();
+  expect_no_working_copy();
+}
+
+TEST_F(E2ERun, LeftoverWorkingCopyLinkIsReplacedNotWrittenThrough) {
+  if (under_runner()) GTEST_SKIP() << "symbolic links are not what a Windows working directory holds";
+  box.write("elsewhere", "keep me");
+  ASSERT_EQ(symlink(box.path("elsewhere").c_str(), box.path("TEMP.BBS").c_str()), 0);
+  Result r = run_quirel(box.dir(), {});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(box.read("elsewhere"), "keep me");
+  EXPECT_EQ(box.read("NEWS.BBS"), title_block);
+}
+
+TEST_F(E2ERun, RenameThatCannotReachTheConfiguredPathKeepsTheWorkingCopies) {
+  config.plain_path = "missing/NEWS.BBS";
+  config.colour_path = "missing/NEWS.CLR";
+  box.write("QUIREL.CFG", config.text());
+  Result r = run_quirel(box.dir(), {});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Unable to Replace Newspaper Files\n");
+  EXPECT_EQ(r.out.find("All Done"), std::string::npos);
+  EXPECT_EQ(box.read("TEMP.BBS"), title_block);
+  EXPECT_EQ(box.read("TEMP.CLR"), title_block);
+  EXPECT_FALSE(box.exists("missing"));
+}
+
+TEST_F(E2ERun, OldNewspaperThatIsADirectoryIsNotTakenForAbsent) {
+  box.write("NEWS.BBS", old_plain);
+  box.make_dir("NEWS.CLR");
+  Result r = run_quirel(box.dir(), {});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Unable to Read Old Newspaper\n");
+  EXPECT_EQ(box.read("NEWS.BBS"), old_plain);
+  expect_no_working_copy();
+}
+
+TEST_F(E2ERun, HalfAnOldPairIsNotReplacedByAFreshNewspaper) {
+  box.write("NEWS.BBS", old_plain);
+  Result r = run_quirel(box.dir(), {});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Old Newspaper Pair Incomplete\n");
+  EXPECT_EQ(box.read("NEWS.BBS"), old_plain);
+  EXPECT_FALSE(box.exists("NEWS.CLR"));
+  expect_no_working_copy();
+}
+
+TEST_F(E2ERun, HelpAndVersionTouchNoFile) {
+  Sandbox empty;
+  for (std::string option : {"--help", "-h", "--version"}) {
+    Result r = run_quirel(empty.dir(), {option});
+    EXPECT_EQ(r.status, 0) << option;
+    EXPECT_FALSE(r.out.empty()) << option;
+    EXPECT_EQ(r.out.find('\x1B'), std::string::npos) << option;
+    EXPECT_TRUE(empty.names().empty()) << option;
+  }
+  EXPECT_NE(run_quirel(empty.dir(), {"--help"}).out.find("Usage: quirel [ARTICLE]"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quirel::e2e
