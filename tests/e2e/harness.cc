@@ -142,6 +142,10 @@ Result run_quirel(const std::string& dir, const std::vector<std::string>& argume
   return result;
 }
 
+std::string read_source_file(const std::string& relative_path) {
+  return slurp(std::string(QUIREL_SOURCE_DIR) + "/" + relative_path);
+}
+
 bool under_runner() {
   const char* runner = std::getenv("QUIREL_RUNNER");
   return runner && *runner;

@@ -52,6 +52,9 @@ bool under_runner();
 void redate_article(const Sandbox& box, const std::string& plain, const std::string& colour, int index,
                     const LocalTime& date);
 
+// A file of the source tree, such as examples/QUIREL.CFG, as bytes.
+std::string read_source_file(const std::string& relative_path);
+
 // The 13 lines of a configuration, CR LF ended.
 struct ConfigLines {
   std::string plain_path = "NEWS.BBS";
