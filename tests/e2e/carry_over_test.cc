@@ -1,0 +1,167 @@
+// Older articles carried over across runs of the binary: newest first,
+// expiry by the days to keep, the end mark, and old newspapers of every
+// shape. Article dates are set relative to today by rewriting the stamps an
+// earlier run wrote.
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+#include "newspaper/article_date.h"
+
+namespace quirel::e2e {
+namespace {
+
+class E2ECarryOver : public ::testing::Test {
+ protected:
+  void SetUp() override { write_config(); }
+  void TearDown() override {
+    if (check_pair && box.is_file("NEWS.BBS") && box.is_file("NEWS.CLR"))
+      expect_pair_in_step(box.read("NEWS.BBS"), box.read("NEWS.CLR"));
+  }
+  void write_config() { box.write("QUIREL.CFG", config.text()); }
+
+  // Posts an article with this headline and one body line.
+  Result post(const std::string& headline, const std::string& body = "Body line.") {
+    box.write("article.txt", headline + "\r\n" + body + "\r\n");
+    Result r = run_quirel(box.dir(), {"article.txt"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r;
+  }
+
+  // The headlines of the plain newspaper, newest first.
+  std::vector<std::string> headlines() {
+    std::vector<std::string> lines = split_lines(box.read("NEWS.BBS")), result;
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+      if (!is_box_top(lines[i])) continue;
+      const std::string& middle = lines[i + 1];
+      std::size_t start = middle.find('\xB9') + 2, end = middle.find('\xCC') - 1;
+      result.push_back(middle.substr(start, end - start));
+    }
+    return result;
+  }
+
+  Sandbox box;
+  ConfigLines config;
+  bool check_pair = true;
+};
+
+TEST_F(E2ECarryOver, RunsInARowBuildTheNewspaperNewestFirst) {
+  for (std::string h : {"First", "Second", "Third"}) post(h);
+  EXPECT_EQ(headlines(), (std::vector<std::string>{"Third", "Second", "First"}));
+  Result r = run_quirel(box.dir(), {});  // a refresh keeps them all
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(headlines(), (std::vector<std::string>{"Third", "Second", "First"}));
+  EXPECT_NE(r.out.find("Copying Remaining Articles to Newspaper\n"), std::string::npos);
+  EXPECT_EQ(r.out.find("Copying Remaining Articles to Newspaper\nCopying"), std::string::npos);
+}
+
+TEST_F(E2ECarryOver, ArticleKeepDaysOldStaysAndOneADayOlderGoesWithEverythingBelow) {
+  config.keep_days = "3";
+  config.end_mark = "Y";
+  write_config();
+  for (std::string h : {"Below", "Older", "Kept", "Newest"}) post(h);
+  redate_article(box, "NEWS.BBS", "NEWS.CLR", 1, days_ago(3));   // Kept
+  redate_article(box, "NEWS.BBS", "NEWS.CLR", 2, days_ago(4));   // Older
+  redate_article(box, "NEWS.BBS", "NEWS.CLR", 3, days_ago(1));   // newer, but below an expired one
+  post("Latest");
+  EXPECT_EQ(headlines(), (std::vector<std::string>{"Latest", "Newest", "Kept"}));
+  // The end mark stands right after the last kept line, in both files.
+  EXPECT_TRUE(box.read("NEWS.BBS").ends_with("Body line.\r\n\r\n\r\n\x10"));
+  EXPECT_TRUE(box.read("NEWS.CLR").ends_with("\r\n\r\n\x1B[40m\x1B[37m\x10"));
+}
+
+TEST_F(E2ECarryOver, ArticlesOfTheYearsBefore2000AndAfterExpireAlike) {
+  config.keep_days = "30";
+  write_config();
+  post("From 1999");
+  post("From last year");
+  post("Today");
+  redate_article(box, "NEWS.BBS", "NEWS.CLR", 1, days_ago(365));
+  redate_article(box, "NEWS.BBS", "NEWS.CLR", 2, LocalTime{1999, 12, 31, 12, 0});
+  post("Now");
+  EXPECT_EQ(headlines(), (std::vector<std::string>{"Now", "Today"}));
+}
+
+TEST_F(E2ECarryOver, EndMarkOnFirstRunIsCarriedOverAsALineOfItsOwn) {
+  config.end_mark = "Y";
+  write_config();
+  post("One");
+  EXPECT_TRUE(box.read("NEWS.BBS").ends_with("\r\n\x10"));
+  post("Two");
+  std::string plain = box.read("NEWS.BBS"), colour = box.read("NEWS.CLR");
+  EXPECT_TRUE(plain.ends_with("\r\n\r\n\x10\r\n")) << "copied to the end: no end mark of its own";
+  EXPECT_TRUE(colour.ends_with("\r\n\x1B[40m\x1B[37m\x10\r\n"));
+  EXPECT_EQ(plain.find('\x10'), plain.size() - 3);
+}
+
+TEST_F(E2ECarryOver, ClearScreenFlagSwitchedBetweenRunsLosesNothing) {
+  for (std::string first : {"N", "Y"}) {
+    Sandbox fresh;
+    ConfigLines c;
+    c.clear_screen = first;
+    fresh.write("QUIREL.CFG", c.text());
+    fresh.write("a.txt", "Old news\r\nold body\r\n");
+    ASSERT_EQ(run_quirel(fresh.dir(), {"a.txt"}).status, 0);
+    c.clear_screen = first == "N" ? "Y" : "N";
+    fresh.write("QUIREL.CFG", c.text());
+    fresh.write("a.txt", "New news\r\nnew body\r\n");
+    ASSERT_EQ(run_quirel(fresh.dir(), {"a.txt"}).status, 0);
+    std::vector<std::string> lines = split_lines(fresh.read("NEWS.BBS"));
+    std::size_t start = first == "N" ? 1 : 0;  // the clear-screen line of the new run
+    ASSERT_EQ(lines.size(), start + 15) << "first flag " << first;
+    // title (3), new article box (3), body (1), spacing (2), then the old box top
+    EXPECT_TRUE(is_box_top(lines[start + 9])) << "first flag " << first << ": " << lines[start + 9];
+    EXPECT_NE(lines[start + 10].find("Old news"), std::string::npos);
+    EXPECT_EQ(lines[start + 12], "old body");
+    expect_pair_in_step(fresh.read("NEWS.BBS"), fresh.read("NEWS.CLR"));
+  }
+}
+
+TEST_F(E2ECarryOver, BodyLineHoldingADateIsTextNotAnArticleStart) {
+  config.keep_days = "7";
+  write_config();
+  post("Meeting", "Meeting Date: 3-1-25 in the hall");
+  post("Later");
+  EXPECT_EQ(headlines(), (std::vector<std::string>{"Later", "Meeting"}));
+  EXPECT_NE(box.read("NEWS.BBS").find("Meeting Date: 3-1-25 in the hall\r\n"), std::string::npos);
+}
+
+TEST_F(E2ECarryOver, LongOldLineIsCarriedOverWhole) {
+  post("First");
+  std::string long_line(300, 'L');
+  std::string long_colour = "\x1B[42m\x1B[35m" + long_line;
+  for (auto [name, line] : {std::pair{"NEWS.BBS", long_line}, std::pair{"NEWS.CLR", long_colour}})
+    box.write(name, box.read(name) + line + "\r\n");
+  post("Second");
+  EXPECT_NE(box.read("NEWS.BBS").find("\r\n" + long_line + "\r\n"), std::string::npos);
+  EXPECT_NE(box.read("NEWS.CLR").find("\r\n" + long_colour + "\r\n"), std::string::npos);
+}
+
+TEST_F(E2ECarryOver, UnequalOldNewspapersStopWhereTheShorterEnds) {
+  check_pair = false;  // the old pair is out of step by construction
+  const std::string title = "-\xAF QUIREL Version 1.04\r\n\r\n\r\n";
+  box.write("NEWS.BBS", title + "one\r\ntwo\r\nthree\r\nfour\r\n");
+  box.write("NEWS.CLR", title + "one\r\ntwo");
+  ASSERT_EQ(run_quirel(box.dir(), {}).status, 0);
+  EXPECT_EQ(box.read("NEWS.BBS"), title + "one\r\ntwo\r\n");
+  EXPECT_EQ(box.read("NEWS.CLR"), title + "one\r\ntwo\r\n");
+
+  box.write("NEWS.BBS", title + "one\r\n");
+  box.write("NEWS.CLR", title + "one\r\ntwo\r\nthree\r\n");
+  ASSERT_EQ(run_quirel(box.dir(), {}).status, 0);
+  EXPECT_EQ(box.read("NEWS.BBS"), title + "one\r\n\r\n");
+  EXPECT_EQ(box.read("NEWS.CLR"), title + "one\r\ntwo\r\n");
+}
+
+TEST_F(E2ECarryOver, EmptyOldNewspapersCarryNothingOver) {
+  config.end_mark = "Y";
+  write_config();
+  box.write("NEWS.BBS", "");
+  box.write("NEWS.CLR", "");
+  Result r = run_quirel(box.dir(), {});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(box.read("NEWS.BBS"), "-\xAF QUIREL Version 1.04\r\n\r\n\r\n");
+  EXPECT_EQ(r.out.find("Copying"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quirel::e2e
