@@ -10,8 +10,7 @@ std::string date_stamp(const LocalTime& now) {
 
 std::string time_stamp(const LocalTime& now) {
   int hour = now.hour == 0 ? 12 : now.hour > 12 ? now.hour - 12 : now.hour;
-  std::string minute = std::to_string(now.minute);
-  if (minute.size() < 2) minute.insert(0, "0");
+  const char minute[] = {static_cast<char>('0' + now.minute / 10), static_cast<char>('0' + now.minute % 10), '\0'};
   return std::to_string(hour) + ":" + minute + (now.hour > 11 ? " PM" : " AM");
 }
 
