@@ -1,5 +1,7 @@
 #include "app/open_files.h"
 
+#include "app/own_files.h"
+
 namespace quirel {
 namespace {
 
@@ -36,6 +38,11 @@ std::optional<Message> open_working_files(Env* env, const NewsConfig& config,
     if (!env->open_read(*article_path, &files->article_file).ok()) return Message::unable_read_article;
     files->article = std::make_unique<TextReader>(env, files->article_file);
   }
+  // A newspaper standing where the run keeps its own files, or both
+  // newspapers at one path, would be overwritten by the run itself.
+  if (names_own_file(config.plain_path) || names_own_file(config.colour_path) ||
+      config.plain_path == config.colour_path)
+    return Message::unable_create_working;
   if (!open_old(env, config.plain_path, &files->old_plain_file, &files->old_plain) ||
       !open_old(env, config.colour_path, &files->old_colour_file, &files->old_colour))
     return Message::unable_read_old;

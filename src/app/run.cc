@@ -4,6 +4,7 @@
 
 #include "app/banner.h"
 #include "app/open_files.h"
+#include "app/own_files.h"
 #include "app/replacement.h"
 #include "app/status_line.h"
 #include "config/news_config.h"
@@ -14,8 +15,6 @@
 namespace quirel {
 namespace {
 
-// Only one run at a time works in a directory.
-constexpr const char* lock_name = "QUIREL.LCK";
 // Where the cursor is left at the end of a run.
 constexpr int final_row = 15;
 
@@ -52,7 +51,7 @@ void release_lock(Run* run) {
   if (run->lock == no_file) return;
   // The lock file goes while it is still held; a waiting run then takes a
   // fresh one.
-  run->env->remove(lock_name);
+  run->env->remove(lock_file_name);
   run->env->close(run->lock);
   run->lock = no_file;
 }
@@ -72,10 +71,10 @@ int fatal_stop(Run* run, Message message, bool keep_working_copies = false) {
 }
 
 bool take_lock(Run* run) {
-  Status status = run->env->lock(lock_name, false, &run->lock);
+  Status status = run->env->lock(lock_file_name, false, &run->lock);
   if (status.busy()) {
     show_status(&run->status, Message::waiting_for_other_run);
-    status = run->env->lock(lock_name, true, &run->lock);
+    status = run->env->lock(lock_file_name, true, &run->lock);
   }
   if (!status.ok()) run->lock = no_file;
   return status.ok();

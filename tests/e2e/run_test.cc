@@ -167,6 +167,28 @@ TEST_F(E2ERun, HalfAnOldPairIsNotReplacedByAFreshNewspaper) {
   expect_no_working_copy();
 }
 
+TEST_F(E2ERun, NewspaperPathThatCollidesWithTheRunsOwnFilesIsRefused) {
+  struct Case {
+    std::string plain, colour;
+  } cases[] = {{"TEMP.BBS", "NEWS.CLR"}, {"NEWS.BBS", "./temp.clr"}, {"NEWS.BBS", "QUIREL.CFG"}, {"NEWS.BBS", "NEWS.BBS"}};
+  for (const Case& c : cases) {
+    box.write("NEWS.BBS", old_plain);
+    box.write("NEWS.CLR", old_colour);
+    box.write("TEMP.BBS", old_plain);
+    box.write("temp.clr", old_colour);
+    config.plain_path = c.plain;
+    config.colour_path = c.colour;
+    box.write("QUIREL.CFG", config.text());
+    Result r = run_quirel(box.dir(), {});
+    EXPECT_EQ(r.status, 1) << c.plain << " " << c.colour;
+    EXPECT_EQ(r.err, "Unable to Create Working Files\n") << c.plain << " " << c.colour;
+    EXPECT_EQ(box.read("TEMP.BBS"), old_plain);
+    EXPECT_EQ(box.read("temp.clr"), old_colour);
+    EXPECT_EQ(box.read("QUIREL.CFG"), config.text());
+  }
+  expect_old_pair_untouched();
+}
+
 TEST_F(E2ERun, HelpAndVersionTouchNoFile) {
   Sandbox empty;
   for (std::string option : {"--help", "-h", "--version"}) {
