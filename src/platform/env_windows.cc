@@ -1,0 +1,396 @@
+// The Env of Windows: Win32 file handles used as raw bytes (the text-stream
+// rules are the program's own, no C runtime text mode is involved), LockFileEx
+// for the run lock, GetLocalTime, and the console either through virtual
+// terminal sequences or through the console API. Paths are bytes of the ANSI
+// code page, so every call is the A form.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+
+#ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
+#define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
+#endif
+
+namespace quirel {
+namespace {
+
+// A replacement that meets a file held open by another program (a caller's
+// session showing the newspaper, a virus scanner) tries again this many times,
+// this many milliseconds apart: about a second in all.
+constexpr int busy_attempts = 11;
+constexpr DWORD busy_pause_ms = 100;
+
+std::string system_text(DWORD error) {
+  char* text = nullptr;
+  DWORD size = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
+      0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string result = size && text ? std::string(text, size) : std::string();
+  if (text) LocalFree(text);
+  while (!result.empty() && (result.back() == '\r' || result.back() == '\n' || result.back() == ' ' ||
+                             result.back() == '.'))
+    result.pop_back();
+  if (result.empty()) result = "system error";
+  return result + " (error " + std::to_string(error) + ")";
+}
+
+// The one place where a Win32 error code becomes a Status.
+Status from_error(const std::string& what, DWORD error) {
+  std::string reason = what + ": " + system_text(error);
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Status::missing(reason);
+  if (error == ERROR_LOCK_VIOLATION) return Status::locked(reason);
+  return Status::failure(reason);
+}
+
+Status last_error(const std::string& what) { return from_error(what, GetLastError()); }
+
+// Runs `attempt` (a Win32 call returning BOOL) until it succeeds, fails with
+// an error that `held` does not take for a file held open by another
+// program, or the attempts run out.
+template <typename Attempt>
+Status retry_while_held(const std::string& what, const std::string& held_path, bool (*held)(DWORD),
+                        Attempt attempt) {
+  DWORD error = 0;
+  for (int i = 0; i < busy_attempts; ++i) {
+    if (i > 0) Sleep(busy_pause_ms);
+    if (attempt()) return Status::success();
+    error = GetLastError();
+    if (!held(error)) return from_error(what, error);
+  }
+  Status status = from_error(what, error);
+  status.reason += "; " + held_path + " may be held open by another program (tried for about a second)";
+  return status;
+}
+
+// A file held open without FILE_SHARE_DELETE cannot be deleted: a sharing
+// violation.
+bool held_for_delete(DWORD error) { return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION; }
+
+// A replacing rename onto a file that is open at all is refused with access
+// denied (the same answer as for a read-only target, which then costs the
+// second of retries).
+bool held_for_rename(DWORD error) { return held_for_delete(error) || error == ERROR_ACCESS_DENIED; }
+
+bool same_file(HANDLE a, HANDLE b) {
+  BY_HANDLE_FILE_INFORMATION x, y;
+  return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
+         x.dwVolumeSerialNumber == y.dwVolumeSerialNumber && x.nFileIndexHigh == y.nFileIndexHigh &&
+         x.nFileIndexLow == y.nFileIndexLow;
+}
+
+bool delete_pending(HANDLE file) {
+  FILE_STANDARD_INFO info;
+  return GetFileInformationByHandleEx(file, FileStandardInfo, &info, sizeof info) && info.DeletePending;
+}
+
+// Whether the lock file `held` is still the file named `path`. The file an
+// earlier holder removed is either marked for deletion (its name stays until
+// the last handle goes, and opening it is refused) or already gone from the
+// directory, with perhaps a fresh file of the same name in its place.
+bool still_named(HANDLE held, const std::string& path) {
+  if (delete_pending(held)) return false;
+  HANDLE named = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  bool same = same_file(held, named);
+  CloseHandle(named);
+  return same;
+}
+
+Status write_all(HANDLE handle, std::string_view bytes) {
+  while (!bytes.empty()) {
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD done = 0;
+    if (!WriteFile(handle, bytes.data(), chunk, &done, nullptr)) return last_error("write");
+    if (done == 0) return Status::failure("write: nothing was written");
+    bytes.remove_prefix(done);
+  }
+  return Status::success();
+}
+
+class WindowsEnv : public Env {
+ public:
+  WindowsEnv() {
+    out_ = GetStdHandle(STD_OUTPUT_HANDLE);
+    err_ = GetStdHandle(STD_ERROR_HANDLE);
+    if (out_ != nullptr && out_ != INVALID_HANDLE_VALUE && GetConsoleMode(out_, &original_mode_)) {
+      terminal_ = true;
+      DWORD wanted = original_mode_ | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
+      mode_changed_ = wanted != original_mode_ && SetConsoleMode(out_, wanted);
+      DWORD mode = 0;
+      if (GetConsoleMode(out_, &mode) && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING))
+        sequences_ = Sequences::unconfirmed;
+    }
+  }
+
+  ~WindowsEnv() override {
+    if (mode_changed_) SetConsoleMode(out_, original_mode_);
+  }
+
+  Status open_read(const std::string& path, FileId* file) override {
+    // A directory cannot be opened without FILE_FLAG_BACKUP_SEMANTICS: that
+    // is access denied, a failure rather than not_found.
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return last_error(path);
+    *file = keep(h, false);
+    return Status::success();
+  }
+
+  Status create(const std::string& path, FileId* file) override {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return Status::failure(last_error(path).reason);
+    *file = keep(h, false);
+    return Status::success();
+  }
+
+  Status read(FileId file, char* buffer, std::size_t size, std::size_t* got) override {
+    *got = 0;
+    HANDLE h = handle(file);
+    if (h == INVALID_HANDLE_VALUE) return Status::failure("read: not an open file");
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    DWORD done = 0;
+    if (!ReadFile(h, buffer, chunk, &done, nullptr)) {
+      DWORD error = GetLastError();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return Status::success();
+      return from_error("read", error);
+    }
+    *got = done;
+    return Status::success();
+  }
+
+  Status write(FileId file, std::string_view bytes) override {
+    HANDLE h = handle(file);
+    if (h == INVALID_HANDLE_VALUE) return Status::failure("write: not an open file");
+    return write_all(h, bytes);
+  }
+
+  Status sync(FileId file) override {
+    HANDLE h = handle(file);
+    if (h == INVALID_HANDLE_VALUE) return Status::failure("sync: not an open file");
+    // A device such as NUL has nothing to make durable.
+    if (GetFileType(h) != FILE_TYPE_DISK) return Status::success();
+    if (!FlushFileBuffers(h)) return last_error("sync");
+    return Status::success();
+  }
+
+  Status close(FileId file) override {
+    if (file < 0 || static_cast<std::size_t>(file) >= slots_.size() || slots_[file].handle == INVALID_HANDLE_VALUE)
+      return Status::failure("close: not an open file");
+    Slot& slot = slots_[file];
+    // Closing releases a lock too, but only once the system gets round to
+    // it; unlocking first hands it to a waiting run at once.
+    if (slot.locked) {
+      OVERLAPPED at = {};
+      UnlockFileEx(slot.handle, 0, MAXDWORD, MAXDWORD, &at);
+    }
+    Status status;
+    if (!CloseHandle(slot.handle)) status = last_error("close");
+    slot = Slot{};
+    return status;
+  }
+
+  Status rename(const std::string& from, const std::string& to) override {
+    return retry_while_held(from + " -> " + to, to, held_for_rename, [&] {
+      return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    });
+  }
+
+  Status link(const std::string& from, const std::string& to) override {
+    if (!CreateHardLinkA(to.c_str(), from.c_str(), nullptr)) return last_error(from + " -> " + to);
+    return Status::success();
+  }
+
+  Status remove(const std::string& path) override {
+    // A directory gives access denied at once; only a file held open by
+    // another program is waited for.
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return last_error(path);
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return from_error(path, ERROR_ACCESS_DENIED);
+    return retry_while_held(path, path, held_for_delete, [&] { return DeleteFileA(path.c_str()); });
+  }
+
+  Status exists(const std::string& path) override {
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return last_error(path);
+    return Status::success();
+  }
+
+  // Nothing to do: Windows offers no flush of a directory to an ordinary
+  // user. NTFS records every change of a directory entry in its journal, in
+  // order, and the renames that publish a newspaper are made with
+  // MOVEFILE_WRITE_THROUGH, which returns only once the journal holds them
+  // and with them every earlier change (the created files and links).
+  Status sync_parent(const std::string&) override { return Status::success(); }
+
+  // The lock file is opened with FILE_SHARE_DELETE so that its holder can
+  // remove it as it finishes while a waiting run still has it open. A waiter
+  // that then wins the lock holds a file that is marked for deletion or
+  // already gone from the directory; it lets go of it and tries again on a
+  // fresh file, so two runs never hold locks on two different files. A run
+  // that meets the name while a removed file is still held open (opening it
+  // is refused with access denied) waits a moment for it to go.
+  Status lock(const std::string& path, bool wait, FileId* lock) override {
+    int refused = 0;
+    for (;;) {
+      HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (h == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (error == ERROR_ACCESS_DENIED && ++refused < busy_attempts) {
+          Sleep(busy_pause_ms);
+          continue;
+        }
+        return from_error(path, error);
+      }
+      OVERLAPPED at = {};
+      DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
+      if (!LockFileEx(h, flags, 0, MAXDWORD, MAXDWORD, &at)) {
+        DWORD error = GetLastError();
+        CloseHandle(h);
+        return from_error(path, error);
+      }
+      if (still_named(h, path)) {
+        *lock = keep(h, true);
+        return Status::success();
+      }
+      UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &at);
+      CloseHandle(h);
+    }
+  }
+
+  LocalTime now() override {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    return LocalTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute};
+  }
+
+  bool console_is_terminal() override { return terminal_; }
+
+  void console_clear() override {
+    if (!terminal_) return;
+    if (sequences_ != Sequences::none) {
+      console_write("\x1b[2J\x1b[H");
+      if (sequences_ == Sequences::confirmed || sequences_took_effect(1, 1)) return;
+    }
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(out_, &info)) return;
+    const SMALL_RECT& w = info.srWindow;
+    COORD from = {0, w.Top};
+    DWORD cells = static_cast<DWORD>(info.dwSize.X) * static_cast<DWORD>(w.Bottom - w.Top + 1);
+    DWORD done = 0;
+    FillConsoleOutputCharacterA(out_, ' ', cells, from, &done);
+    FillConsoleOutputAttribute(out_, info.wAttributes, cells, from, &done);
+    SetConsoleCursorPosition(out_, COORD{w.Left, w.Top});
+  }
+
+  void console_move_to(int row, int column) override {
+    if (!terminal_) return;
+    if (sequences_ != Sequences::none) {
+      console_write("\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H");
+      if (sequences_ == Sequences::confirmed || sequences_took_effect(row, column)) return;
+    }
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(out_, &info)) return;
+    COORD at = window_position(info, row, column);
+    SetConsoleCursorPosition(out_, at);
+  }
+
+  void console_show_cursor(bool visible) override {
+    if (!terminal_) return;
+    if (sequences_ == Sequences::confirmed) return console_write(visible ? "\x1b[?25h" : "\x1b[?25l");
+    CONSOLE_CURSOR_INFO info;
+    if (!GetConsoleCursorInfo(out_, &info)) return;
+    info.bVisible = visible ? TRUE : FALSE;
+    SetConsoleCursorInfo(out_, &info);
+  }
+
+  // A closed pipe or a missing handle loses the text, as on a terminal that
+  // has gone away.
+  void console_write(std::string_view text) override { write_all(out_, text); }
+
+  void console_write_error(std::string_view text) override { write_all(err_, text); }
+
+ private:
+  struct Slot {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    bool locked = false;
+  };
+
+  FileId keep(HANDLE h, bool locked) {
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      if (slots_[i].handle == INVALID_HANDLE_VALUE) {
+        slots_[i] = Slot{h, locked};
+        return static_cast<FileId>(i);
+      }
+    }
+    slots_.push_back(Slot{h, locked});
+    return static_cast<FileId>(slots_.size() - 1);
+  }
+
+  // The cell of the window at `row` and `column`, counted from 1 and held to
+  // the window's edges.
+  static COORD window_position(const CONSOLE_SCREEN_BUFFER_INFO& info, int row, int column) {
+    const SMALL_RECT& w = info.srWindow;
+    int x = std::clamp(w.Left + column - 1, static_cast<int>(w.Left), static_cast<int>(w.Right));
+    int y = std::clamp(w.Top + row - 1, static_cast<int>(w.Top), static_cast<int>(w.Bottom));
+    return COORD{static_cast<SHORT>(x), static_cast<SHORT>(y)};
+  }
+
+  // A console can accept the virtual terminal mode and still show the
+  // sequences as text (wine's console does). The first sequence that places
+  // the cursor tells: unless the cursor stands where it was sent, the
+  // sequences are given up for the console API, which then does that step
+  // again (a clear also wipes the shown text).
+  bool sequences_took_effect(int row, int column) {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(out_, &info)) {
+      COORD expected = window_position(info, row, column);
+      if (info.dwCursorPosition.X == expected.X && info.dwCursorPosition.Y == expected.Y) {
+        sequences_ = Sequences::confirmed;
+        return true;
+      }
+    }
+    sequences_ = Sequences::none;
+    if (mode_changed_) SetConsoleMode(out_, original_mode_);
+    mode_changed_ = false;
+    return false;
+  }
+
+  HANDLE handle(FileId file) const {
+    if (file < 0 || static_cast<std::size_t>(file) >= slots_.size()) return INVALID_HANDLE_VALUE;
+    return slots_[file].handle;
+  }
+
+  std::vector<Slot> slots_;
+  HANDLE out_ = INVALID_HANDLE_VALUE;
+  HANDLE err_ = INVALID_HANDLE_VALUE;
+  bool terminal_ = false;   // standard output is a console
+  // Whether the console takes virtual terminal sequences: it said so
+  // (unconfirmed) and a first sequence showed it (confirmed).
+  enum class Sequences { none, unconfirmed, confirmed };
+  Sequences sequences_ = Sequences::none;
+  bool mode_changed_ = false;
+  DWORD original_mode_ = 0;
+};
+
+}  // namespace
+
+Env* default_env() {
+  static WindowsEnv env;
+  return &env;
+}
+
+}  // namespace quirel
