@@ -84,7 +84,7 @@ bool TextReader::start_line(std::string_view* start) {
   for (;;) {
     const char* p = buffer_.data() + pos_;
     std::size_t avail = lim_ - pos_;
-    const void* nl = std::memchr(p, '\n', std::min(avail, line_start_limit));
+    const void* nl = std::memchr(p, '\n', avail);
     if (nl) {
       *start = std::string_view(p, static_cast<std::size_t>(static_cast<const char*>(nl) - p));
       return true;

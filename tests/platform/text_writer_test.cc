@@ -1,0 +1,128 @@
+// Writing files as text streams: each line end becomes CR LF, nothing else
+// changes, nothing is appended, and block boundaries leave no trace.
+#include "platform/text_writer.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/memory_env.h"
+
+namespace quirel {
+namespace {
+
+constexpr std::size_t block = 64 * 1024;
+
+// A MemoryEnv whose writes fail from the n-th on (counted from 1).
+class FailingWriteEnv : public testing::MemoryEnv {
+ public:
+  explicit FailingWriteEnv(int fail_from) : fail_from_(fail_from) {}
+  Status write(FileId file, std::string_view bytes) override {
+    if (++writes_ >= fail_from_) return Status::failure("F: no space left on device");
+    return MemoryEnv::write(file, bytes);
+  }
+  int writes() const { return writes_; }
+
+ private:
+  int fail_from_;
+  int writes_ = 0;
+};
+
+// The bytes on disk after the pieces were written (a null piece is
+// end_line()) and the writer flushed.
+std::string written(const std::vector<std::string>& pieces, testing::MemoryEnv* env) {
+  FileId file = no_file;
+  EXPECT_TRUE(env->create("F", &file).ok());
+  TextWriter writer(env, file);
+  for (const std::string& piece : pieces) {
+    if (piece == "<end_line>")
+      writer.end_line();
+    else
+      writer.write(piece);
+  }
+  EXPECT_TRUE(writer.flush().ok());
+  return env->files["F"];
+}
+
+struct WriteCase {
+  const char* name;
+  std::vector<std::string> pieces;
+  std::string bytes;
+};
+
+TEST(TextWriter, WritesLineEndsAsCrLfAndNothingElseChanges) {
+  const std::string long_text(block - 1, 'q');
+  const std::string huge(3 * block + 11, 'h');
+  std::vector<std::string> many(block / 3 + 5, "ab\n");
+  std::string many_bytes;
+  for (std::size_t i = 0; i < many.size(); ++i) many_bytes += "ab\r\n";
+  const WriteCase cases[] = {
+      {"nothing written", {}, ""},
+      {"empty texts", {"", ""}, ""},
+      {"text without line end: nothing appended", {"abc"}, "abc"},
+      {"line ends in the text", {"a\nb\n"}, "a\r\nb\r\n"},
+      {"end_line", {"a", "<end_line>", "<end_line>"}, "a\r\n\r\n"},
+      {"a CR is written as it is", {"a\rb"}, "a\rb"},
+      {"a CR before a line end stays in front of CR LF", {"a\r\n"}, "a\r\r\n"},
+      {"control and box bytes pass", {std::string("\x1B[2J\x0C\x10\x1A\xC9\0z", 10)},
+       std::string("\x1B[2J\x0C\x10\x1A\xC9\0z", 10)},
+      {"CR LF straddling the block boundary", {long_text, "<end_line>", "x"}, long_text + "\r\nx"},
+      {"line end as the block's last byte", {long_text + "\n"}, long_text + "\r\n"},
+      {"a text of exactly one block", {std::string(block, 'b'), "\n"}, std::string(block, 'b') + "\r\n"},
+      {"a text of several blocks", {"s", huge, "\ne"}, "s" + huge + "\r\ne"},
+      {"many short lines over several blocks", many, many_bytes},
+  };
+  for (const WriteCase& c : cases) {
+    testing::MemoryEnv env;
+    EXPECT_EQ(written(c.pieces, &env), c.bytes) << "case: " << c.name;
+  }
+}
+
+TEST(TextWriter, KeepsItsBlockUntilFlushed) {
+  testing::MemoryEnv env;
+  FileId file = no_file;
+  ASSERT_TRUE(env.create("F", &file).ok());
+  TextWriter writer(&env, file);
+  writer.write("abc\n");
+  EXPECT_EQ(env.files["F"], "");
+  ASSERT_TRUE(writer.flush().ok());
+  EXPECT_EQ(env.files["F"], "abc\r\n");
+  ASSERT_TRUE(writer.flush().ok());
+  EXPECT_EQ(env.files["F"], "abc\r\n");
+}
+
+TEST(TextWriter, AFailedWriteIsKeptAndNothingMoreIsWritten) {
+  struct Case {
+    const char* name;
+    int fail_from;
+    std::size_t before_flush;  // bytes written before the flush
+  };
+  const Case cases[] = {
+      {"the flush fails", 1, 100},
+      {"a full block fails", 1, 2 * block},
+      {"the second block fails", 2, 3 * block},
+  };
+  for (const Case& c : cases) {
+    FailingWriteEnv env(c.fail_from);
+    FileId file = no_file;
+    ASSERT_TRUE(env.create("F", &file).ok());
+    TextWriter writer(&env, file);
+    for (std::size_t i = 0; i < c.before_flush / 100; ++i) writer.write(std::string(99, 'w') + "\n");
+    Status status = writer.flush();
+    EXPECT_FALSE(status.ok()) << "case: " << c.name;
+    EXPECT_TRUE(writer.failed()) << "case: " << c.name;
+    EXPECT_EQ(writer.error().reason, "F: no space left on device") << "case: " << c.name;
+    const int writes = env.writes();
+    const std::string on_disk = env.files["F"];
+    EXPECT_LT(on_disk.size(), c.before_flush) << "case: " << c.name;
+    writer.write("more\n");
+    writer.write(std::string(2 * block, 'm'));
+    EXPECT_FALSE(writer.flush().ok()) << "case: " << c.name;
+    EXPECT_EQ(env.writes(), writes) << "case: " << c.name;
+    EXPECT_EQ(env.files["F"], on_disk) << "case: " << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace quirel
