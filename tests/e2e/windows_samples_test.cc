@@ -1,0 +1,126 @@
+// The two worked samples of the newspaper layout, a run on 1 June 1991 at
+// 3:45 PM with the headline "Club meeting moved", written by the Linux
+// quirel and, when the suite runs against another binary (quirel.exe under
+// wine), by that one too: both must give the expected bytes, built here from
+// the layout, byte for byte. The clock is set with faketime, in UTC.
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+namespace quirel::e2e {
+namespace {
+
+const std::string esc = "\x1B";
+
+std::string rule(int n) { return std::string(static_cast<std::size_t>(n), '\xCD'); }
+
+std::string prefix(int background, int foreground) {
+  return esc + "[4" + std::to_string(background) + "m" + esc + "[3" + std::to_string(foreground) + "m";
+}
+
+const std::string headline = "Club meeting moved";
+const std::string body[] = {"The club meets in the library from now on,", "same day, same hour."};
+
+struct Pair {
+  std::string plain, colour;
+};
+
+// The newspapers of a first run with the sample's article: colours box 4/3,
+// headline 1/7, date line 0/6, body 2/5, no clear-screen line, no end mark.
+Pair expected_samples() {
+  const std::string title = "-\xAF QUIREL Version 1.04\r\n\r\n\r\n";
+  const std::string stamp = "  Date: 6-1-91  Time: 3:45 PM";
+  const std::string top = "      \xC9" + rule(20) + "\xBB";
+  const std::string middle_left = rule(6) + "\xB9";
+  const std::string middle_right = "\xCC" + rule(50);
+  const std::string bottom = "      \xC8" + rule(20) + "\xBC";
+  const std::string box = prefix(4, 3), text = prefix(1, 7), date = prefix(0, 6), lines = prefix(2, 5);
+
+  Pair p;
+  p.plain = title + top + stamp + "\r\n" + middle_left + " " + headline + " " + middle_right + "\r\n" + bottom + "\r\n";
+  p.colour = title + box + top + date + stamp + "\r\n" + box + middle_left + text + " " + headline + " " + box +
+             middle_right + "\r\n" + box + bottom + "\r\n";
+  for (const std::string& line : body) {
+    p.plain += line + "\r\n";
+    p.colour += lines + line + "\r\n";
+  }
+  p.plain += "\r\n\r\n";
+  p.colour += lines + "\r\n\r\n";
+  return p;
+}
+
+bool have_faketime() { return std::system("command -v faketime >/dev/null 2>&1") == 0; }
+
+std::string shell_quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+// Runs `program` (with `runner` in front when not empty) on the sample's
+// article in a fresh directory, with the clock at 1 June 1991, 3:45 PM UTC,
+// and returns the newspapers it left there.
+Pair run_sample(const std::string& runner, const std::string& program, int* status) {
+  Sandbox box;
+  ConfigLines config;
+  config.clear_screen = "N";
+  config.end_mark = "N";
+  const char* colours[8] = {"4", "3", "1", "7", "0", "6", "2", "5"};
+  for (int i = 0; i < 8; ++i) config.colours[i] = colours[i];
+  box.write("QUIREL.CFG", config.text());
+  std::string article = headline + "\r\n";
+  for (const std::string& line : body) article += line + "\r\n";
+  box.write("club.txt", article);
+
+  std::string command = (runner.empty() ? "" : runner + " ") + shell_quoted(program);
+  // A runner started outside the fake clock first, so that anything it
+  // leaves running for the next start (wine's server) keeps the true time.
+  if (!runner.empty()) std::system((command + " --version </dev/null >/dev/null 2>&1").c_str());
+  // The file times stay true, so that wine does not take its prefix for out
+  // of date; the monotonic clock too, which its timeouts run on.
+  std::string line = "cd " + shell_quoted(box.dir()) +
+                     " && TZ=UTC NO_FAKE_STAT=1 faketime -m --exclude-monotonic '1991-06-01 15:45:00' " +
+                     command + " club.txt </dev/null >/dev/null 2>&1";
+  int rc = std::system(line.c_str());
+  *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+  return Pair{box.read("NEWS.BBS"), box.read("NEWS.CLR")};
+}
+
+TEST(E2EWorkedSamples, EachBinaryWritesBothSamplesOf1June1991ByteForByte) {
+  if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+  Pair expected = expected_samples();
+  // The sample's own measures: its plain lines, and the colour box lines
+  // with ESC as one byte.
+  std::vector<std::string> plain = split_lines(expected.plain), colour = split_lines(expected.colour);
+  ASSERT_EQ(plain.size(), 10u);
+  const std::size_t plain_lengths[] = {22, 0, 0, 57, 78, 28};
+  for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(plain[i].size(), plain_lengths[i]) << "plain line " << i;
+  EXPECT_EQ(colour[3].size(), 77u);
+  EXPECT_EQ(colour[4].size(), 108u);
+  EXPECT_EQ(colour[5].size(), 38u);
+
+  int status = -1;
+  Pair linux_pair = run_sample("", QUIREL_BINARY, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(linux_pair.plain, expected.plain) << "the Linux binary's plain newspaper";
+  EXPECT_EQ(linux_pair.colour, expected.colour) << "the Linux binary's colour newspaper";
+
+  const char* runner = std::getenv("QUIREL_RUNNER");
+  const char* binary = std::getenv("QUIREL_BINARY");
+  if (!binary || !*binary) return;
+  Pair other = run_sample(runner ? runner : "", binary, &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(other.plain, expected.plain) << "the plain newspaper of " << binary;
+  EXPECT_EQ(other.colour, expected.colour) << "the colour newspaper of " << binary;
+  EXPECT_EQ(other.plain, linux_pair.plain) << "the two binaries' plain newspapers differ";
+  EXPECT_EQ(other.colour, linux_pair.colour) << "the two binaries' colour newspapers differ";
+}
+
+}  // namespace
+}  // namespace quirel::e2e
