@@ -1,0 +1,58 @@
+# quirel.exe, cross-built with MinGW-w64, and the whole end-to-end suite of
+# the Linux test binary run against it under wine, in a throw-away prefix.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+
+for tool in x86_64-w64-mingw32-g++-posix wine wineboot wineserver; do
+  command -v "$tool" >/dev/null || { echo "50-windows: $tool is not installed" >&2; exit 1; }
+done
+
+build_tree "$QUIREL_ROOT/build/win" -DCMAKE_TOOLCHAIN_FILE="$QUIREL_ROOT/cmake/mingw-w64.cmake" -DQUIREL_TESTS=OFF
+exe=$QUIREL_ROOT/build/win/quirel.exe
+# The suite is the Linux test binary's; stage 10 has built it already, and
+# building it again here costs nothing then.
+build_tree "$QUIREL_ROOT/build/ci"
+tests=$QUIREL_ROOT/build/ci/quirel_tests
+
+# Wine without a display, a terminal on standard input or a user's prefix;
+# no Mono or Gecko installer is offered.
+unset DISPLAY WAYLAND_DISPLAY
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/quirel-wine-XXXXXX")
+log=$(mktemp)
+finish() {
+  wineserver -k >/dev/null 2>&1 || true
+  rm -rf "$WINEPREFIX" "$log"
+}
+trap finish EXIT
+
+# The first start of a prefix takes a while; the server is then kept for the
+# whole suite, so that each run of quirel.exe starts at once.
+if ! timeout 300 wineboot -i </dev/null >"$log" 2>&1; then
+  echo "50-windows: wine could not set up its prefix:" >&2
+  cat "$log" >&2
+  echo "0 1" >> "$QUIREL_SUMMARY"
+  exit 1
+fi
+wineserver -p
+version=$(timeout 120 wine "$exe" --version </dev/null 2>/dev/null | tr -d '\r' || true)
+if [[ "$version" != "QUIREL - Version 1.04" ]]; then
+  echo "50-windows: quirel.exe does not start under wine (said: '$version')" >&2
+  echo "0 1" >> "$QUIREL_SUMMARY"
+  exit 1
+fi
+
+rc=0
+QUIREL_RUNNER=wine QUIREL_BINARY=$exe "$tests" --gtest_filter='E2E*' </dev/null 2>&1 | tee "$log" || rc=$?
+ran=$(sed -nE 's/^\[==========\] ([0-9]+) tests? from .* ran\..*/\1/p' "$log" | tail -n 1)
+failed=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:.*/\1/p' "$log" | tail -n 1)
+failed=${failed:-0}
+if [[ -z "$ran" || "$ran" -eq 0 ]]; then
+  echo "50-windows: no end-to-end test ran" >&2
+  echo "0 1" >> "$QUIREL_SUMMARY"
+  exit 1
+fi
+# A test binary that dies on the way counts as one failure more.
+if (( rc != 0 && failed == 0 )); then failed=1; fi
+echo "$((ran - failed)) $failed" >> "$QUIREL_SUMMARY"
+(( failed == 0 ))
