@@ -1,0 +1,190 @@
+// Reading QUIREL.CFG: 13 settings, each its own whole line.
+#include "config/news_config.h"
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/memory_env.h"
+#include "text/visible_bytes.h"
+
+namespace quirel {
+namespace {
+
+// Every field, so that a failing case shows the whole record.
+std::string describe(const NewsConfig& c) {
+  std::ostringstream out;
+  out << "plain=[" << testing::visible(c.plain_path, 300) << "] colour=[" << testing::visible(c.colour_path, 300)
+      << "] clear=" << c.clear_screen_flag << " end=" << c.end_mark_flag << " box=" << c.box.background << "/"
+      << c.box.foreground << " headline=" << c.headline.background << "/" << c.headline.foreground
+      << " date=" << c.date_line.background << "/" << c.date_line.foreground << " body=" << c.body.background << "/"
+      << c.body.foreground << " keep=" << c.keep_days;
+  return out.str();
+}
+
+// The file made of `lines`, each followed by `line_end`.
+std::string file_of(const std::vector<std::string>& lines, const std::string& line_end = "\r\n") {
+  std::string bytes;
+  for (const std::string& line : lines) bytes += line + line_end;
+  return bytes;
+}
+
+// The example sysops start from: one value per line.
+const std::vector<std::string> example = {"NEWS.BBS", "NEWS.CLR", "Y", "N", "4", "3", "1", "7", "0", "6", "2", "5", "14"};
+
+NewsConfig example_config() {
+  NewsConfig c;
+  c.plain_path = "NEWS.BBS";
+  c.colour_path = "NEWS.CLR";
+  c.clear_screen_flag = true;
+  c.end_mark_flag = false;
+  c.box = {4, 3};
+  c.headline = {1, 7};
+  c.date_line = {0, 6};
+  c.body = {2, 5};
+  c.keep_days = 14;
+  return c;
+}
+
+// The example with line `index` replaced by `text`.
+std::vector<std::string> example_with(std::size_t index, const std::string& text) {
+  std::vector<std::string> lines = example;
+  lines[index] = text;
+  return lines;
+}
+
+struct Case {
+  const char* name;
+  std::string bytes;
+  NewsConfig (*want)();
+};
+
+NewsConfig with(void (*change)(NewsConfig*)) {
+  NewsConfig c = example_config();
+  change(&c);
+  return c;
+}
+
+#define CHANGED(body) [] { return with([](NewsConfig* c) { body; }); }
+
+NewsConfig empty_settings() {
+  NewsConfig c;
+  c.box = c.headline = c.date_line = c.body = {default_colour, default_colour};
+  return c;
+}
+
+const Case cases[] = {
+    {"one value per line, CR LF", file_of(example), example_config},
+    {"one value per line, LF alone", file_of(example, "\n"), example_config},
+    {"last line without line end", file_of(example).substr(0, file_of(example).size() - 2), example_config},
+    {"lines after the 13th are ignored", file_of(example) + "extra\r\n99\r\n", example_config},
+    {"Ctrl-Z ends the file", file_of(example) + "\x1A" "garbage", example_config},
+    {"flag y counts as on", file_of(example_with(3, "y")), CHANGED(c->end_mark_flag = true)},
+    {"flag Yes counts as off", file_of(example_with(2, "Yes")), CHANGED(c->clear_screen_flag = false)},
+    {"flag Y and a blank counts as off", file_of(example_with(2, "Y ")), CHANGED(c->clear_screen_flag = false)},
+    {"flag n counts as off", file_of(example_with(2, "n")), CHANGED(c->clear_screen_flag = false)},
+    {"an empty flag line counts as off", file_of(example_with(2, "")), CHANGED(c->clear_screen_flag = false)},
+    {"flag YY counts as off", file_of(example_with(2, "YY")), CHANGED(c->clear_screen_flag = false)},
+    {"flag Y with a lone CR counts as off", file_of(example_with(2, "Y\r")), CHANGED(c->clear_screen_flag = false)},
+    // Lines that shifted every later setting when values were read by size:
+    {"a two-digit colour: 9, the rest as written", file_of(example_with(4, "12")),
+     CHANGED(c->box.background = default_colour)},
+    {"a flag line of 4 characters shifts nothing", file_of(example_with(2, "Yes ")),
+     CHANGED(c->clear_screen_flag = false)},
+    {"a colour digit and a blank", file_of(example_with(5, "3 ")), example_config},
+    {"a path of 200 characters shifts nothing", file_of(example_with(0, std::string(200, 'p'))),
+     CHANGED(c->plain_path = std::string(200, 'p'))},
+    {"a days line of 1000", file_of(example_with(12, "1000")), CHANGED(c->keep_days = 1000)},
+    {"a days line of 365", file_of(example_with(12, "365")), CHANGED(c->keep_days = 365)},
+    {"a days line of -1", file_of(example_with(12, "-1")), CHANGED(c->keep_days = -1)},
+    {"a days line beyond 16 bits holds at 32767", file_of(example_with(12, "99999")), CHANGED(c->keep_days = 32767)},
+    {"a negative days line beyond 16 bits holds at -32768", file_of(example_with(12, "-40000")),
+     CHANGED(c->keep_days = -32768)},
+    {"a days line of text gives 0", file_of(example_with(12, "two weeks")), CHANGED(c->keep_days = 0)},
+    {"a days line with blanks in front", file_of(example_with(12, " \t21")), CHANGED(c->keep_days = 21)},
+    {"colour 8 is kept", file_of(example_with(11, "8")), CHANGED(c->body.foreground = 8)},
+    {"colour 9 stays 9", file_of(example_with(11, "9")), CHANGED(c->body.foreground = 9)},
+    {"colour 10 becomes 9", file_of(example_with(6, "10")), CHANGED(c->headline.background = default_colour)},
+    {"colour 65536 becomes 9", file_of(example_with(6, "65536")), CHANGED(c->headline.background = default_colour)},
+    {"a negative colour is kept", file_of(example_with(8, "-1")), CHANGED(c->date_line.background = -1)},
+    {"a colour of text gives 0", file_of(example_with(9, "cyan")), CHANGED(c->date_line.foreground = 0)},
+    {"an empty colour line gives 0", file_of(example_with(10, "")), CHANGED(c->body.background = 0)},
+    {"a path keeps trailing blanks", file_of(example_with(0, "NEWS.BBS  ")), CHANGED(c->plain_path = "NEWS.BBS  ")},
+    {"a path keeps leading blanks and tabs", file_of(example_with(1, " \tNEWS.CLR")),
+     CHANGED(c->colour_path = " \tNEWS.CLR")},
+    {"a path keeps a lone CR", file_of(example_with(1, "NEWS.CLR\r")), CHANGED(c->colour_path = "NEWS.CLR\r")},
+    {"a path ends at a zero byte", file_of(example_with(0, std::string("NEWS\0X.BBS", 10))),
+     CHANGED(c->plain_path = "NEWS")},
+    {"a path in a directory", file_of(example_with(0, "C:\\BBS\\DISPLAY\\NEWS.BBS")),
+     CHANGED(c->plain_path = "C:\\BBS\\DISPLAY\\NEWS.BBS")},
+    {"only the two path lines",
+     file_of({"NEWS.BBS", "NEWS.CLR"}),
+     [] {
+       NewsConfig c = empty_settings();
+       c.plain_path = "NEWS.BBS";
+       c.colour_path = "NEWS.CLR";
+       return c;
+     }},
+    {"the days line missing", file_of(std::vector<std::string>(example.begin(), example.begin() + 12)),
+     CHANGED(c->keep_days = 0)},
+    {"the file ends after the first colour",
+     file_of(std::vector<std::string>(example.begin(), example.begin() + 5)),
+     [] {
+       NewsConfig c = empty_settings();
+       c.plain_path = "NEWS.BBS";
+       c.colour_path = "NEWS.CLR";
+       c.clear_screen_flag = true;
+       c.box.background = 4;
+       return c;
+     }},
+    {"an empty file", "", empty_settings},
+    {"a file of one empty line", "\r\n", empty_settings},
+};
+
+TEST(ReadConfig, EachSettingIsItsOwnWholeLine) {
+  for (const Case& c : cases) {
+    testing::MemoryEnv env;
+    env.files[config_file_name] = c.bytes;
+    NewsConfig config;
+    config.keep_days = 77;  // anything read over
+    Status error;
+    ASSERT_TRUE(read_config(&env, config_file_name, &config, &error)) << "case: " << c.name;
+    EXPECT_EQ(describe(config), describe(c.want())) << "case: " << c.name << "\n  file: " << testing::visible(c.bytes, 200);
+    EXPECT_EQ(env.open_count(), 0u) << "case: " << c.name;
+  }
+}
+
+TEST(ReadConfig, FailsWhenTheFileCannotBeOpenedOrRead) {
+  struct Failure {
+    const char* name;
+    void (*arrange)(testing::MemoryEnv*);
+    bool not_found;
+  };
+  const Failure failures[] = {
+      {"missing", [](testing::MemoryEnv*) {}, true},
+      {"a directory", [](testing::MemoryEnv* env) { env->directories.insert(config_file_name); }, false},
+      {"unreadable",
+       [](testing::MemoryEnv* env) {
+         env->files[config_file_name] = file_of(example);
+         env->unreadable.insert(config_file_name);
+       },
+       false},
+  };
+  for (const Failure& f : failures) {
+    testing::MemoryEnv env;
+    f.arrange(&env);
+    NewsConfig config = example_config();
+    Status error;
+    EXPECT_FALSE(read_config(&env, config_file_name, &config, &error)) << "case: " << f.name;
+    EXPECT_FALSE(error.ok()) << "case: " << f.name;
+    EXPECT_EQ(error.not_found(), f.not_found) << "case: " << f.name;
+    EXPECT_FALSE(error.reason.empty()) << "case: " << f.name;
+    EXPECT_EQ(describe(config), describe(example_config())) << "case: " << f.name << ": the record is untouched";
+    EXPECT_EQ(env.open_count(), 0u) << "case: " << f.name;
+  }
+}
+
+}  // namespace
+}  // namespace quirel
