@@ -26,15 +26,15 @@ finish() {
 }
 trap finish EXIT
 
-# The first start of a prefix takes a while; the server is then kept for the
-# whole suite, so that each run of quirel.exe starts at once.
+# The server of the prefix is kept for the whole suite, so that each run of
+# quirel.exe starts at once; the first start of a prefix takes a while.
+wineserver -p
 if ! timeout 300 wineboot -i </dev/null >"$log" 2>&1; then
   echo "50-windows: wine could not set up its prefix:" >&2
   cat "$log" >&2
   echo "0 1" >> "$QUIREL_SUMMARY"
   exit 1
 fi
-wineserver -p
 version=$(timeout 120 wine "$exe" --version </dev/null 2>/dev/null | tr -d '\r' || true)
 if [[ "$version" != "QUIREL - Version 1.04" ]]; then
   echo "50-windows: quirel.exe does not start under wine (said: '$version')" >&2
