@@ -1,6 +1,7 @@
 #include "app/open_files.h"
 
 #include "app/own_files.h"
+#include "text/utf8_article.h"
 
 namespace quirel {
 namespace {
@@ -35,8 +36,9 @@ void close_file(Env* env, FileId* file) {
 std::optional<Message> open_working_files(Env* env, const NewsConfig& config,
                                           const std::optional<std::string>& article_path, WorkingFiles* files) {
   if (article_path) {
-    if (!env->open_read(*article_path, &files->article_file).ok()) return Message::unable_read_article;
-    files->article = std::make_unique<TextReader>(env, files->article_file);
+    // A UTF-8 article is read converted to code page 437.
+    if (!open_article(env, *article_path, &files->article_file, &files->article).ok())
+      return Message::unable_read_article;
   }
   // A newspaper standing where the run keeps its own files, or both
   // newspapers at one path, would be overwritten by the run itself.

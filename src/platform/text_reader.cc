@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/text_writer.h"
 
@@ -12,6 +13,29 @@ constexpr char ctrl_z = '\x1a';
 }  // namespace
 
 TextReader::TextReader(Env* env, FileId file) : env_(env), file_(file), buffer_(block_size) {}
+
+TextReader::TextReader(Env* env, FileId file, std::unique_ptr<ByteConversion> conversion)
+    : env_(env), file_(file), conversion_(std::move(conversion)), raw_(block_size), buffer_(block_size) {}
+
+Status TextReader::read_converted(std::size_t* got) {
+  converted_.clear();
+  while (converted_.empty()) {
+    if (conversion_done_) break;
+    std::size_t n = 0;
+    Status status = env_->read(file_, raw_.data(), raw_.size(), &n);
+    if (!status.ok()) return status;
+    if (n == 0) {
+      conversion_->finish(&converted_);
+      conversion_done_ = true;
+    } else {
+      conversion_->convert(std::string_view(raw_.data(), n), &converted_);
+    }
+  }
+  if (buffer_.size() < raw_end_ + converted_.size()) buffer_.resize(raw_end_ + converted_.size());
+  std::memcpy(buffer_.data() + raw_end_, converted_.data(), converted_.size());
+  *got = converted_.size();
+  return Status::success();
+}
 
 bool TextReader::fill() {
   if (failed()) return false;
@@ -31,7 +55,8 @@ bool TextReader::fill() {
       pos_ = 0;
     }
     std::size_t got = 0;
-    Status status = env_->read(file_, buffer_.data() + raw_end_, buffer_.size() - raw_end_, &got);
+    Status status = conversion_ ? read_converted(&got)
+                                : env_->read(file_, buffer_.data() + raw_end_, buffer_.size() - raw_end_, &got);
     if (!status.ok()) {
       error_ = status;
       return false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,10 +15,25 @@ namespace quirel {
 
 class TextWriter;
 
+// Turns the raw bytes of a file into the bytes that the text stream then
+// decodes (CR LF and Ctrl-Z apply to what it gives). The bytes come in blocks
+// as they are read; a character split between two blocks is the
+// conversion's to keep until the next one.
+class ByteConversion {
+ public:
+  virtual ~ByteConversion() = default;
+  // Appends the conversion of the next raw bytes to *out.
+  virtual void convert(std::string_view raw, std::string* out) = 0;
+  // Appends what is still held at the end of the file to *out.
+  virtual void finish(std::string* out) = 0;
+};
+
 class TextReader {
  public:
   // Reads `file` of `env`; the reader does not close it.
   TextReader(Env* env, FileId file);
+  // Reads `file` with every block of it passed through `conversion` first.
+  TextReader(Env* env, FileId file, std::unique_ptr<ByteConversion> conversion);
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
@@ -58,6 +74,9 @@ class TextReader {
   // Makes at least one more character available unless the stream ends or
   // fails. Keeps the unread characters.
   bool fill();
+  // Reads the next block through conversion_ to raw_end_; *got is 0 at the
+  // end of the file.
+  Status read_converted(std::size_t* got);
   // Turns the raw bytes from decoded_end_ to raw_end_ into text.
   void decode();
   // Walks the current line, handing each piece of it to `piece`.
@@ -66,6 +85,10 @@ class TextReader {
 
   Env* env_;
   FileId file_;
+  std::unique_ptr<ByteConversion> conversion_;
+  std::vector<char> raw_;        // a block as read, before conversion_
+  std::string converted_;        // and after it
+  bool conversion_done_ = false;  // conversion_->finish() was called
   std::vector<char> buffer_;
   std::size_t pos_ = 0;          // next character to deliver
   std::size_t lim_ = 0;          // end of the decoded characters
