@@ -1,0 +1,317 @@
+// Carrying the older articles over from old newspapers held in memory, with
+// expiry and the end mark, on 1 June 1991 at 3:45 PM.
+#include "newspaper/carry_over.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "newspaper/pair_fixture.h"
+#include "text/visible_bytes.h"
+
+namespace quirel {
+namespace {
+
+using testing::same_bytes;
+
+const std::string box_colour = "\x1B[44m\x1B[33m";
+const std::string body_colour = "\x1B[42m\x1B[35m";
+const std::string mark_plain = "\x10";
+const std::string mark_colour = "\x1B[40m\x1B[37m\x10";
+
+// A newspaper pair as earlier runs wrote it, line pair by line pair.
+struct Newspaper {
+  std::vector<std::string> plain, colour;
+  bool end_mark = false;
+
+  Newspaper& line(const std::string& plain_line, const std::string& colour_line) {
+    plain.push_back(plain_line);
+    colour.push_back(colour_line);
+    return *this;
+  }
+  Newspaper& title(bool clear_screen) {
+    if (clear_screen) line("\x0C", "\x1B[2J");
+    return line("-\xAF QUIREL Version 1.04", "-\xAF QUIREL Version 1.04").line("", "").line("", "");
+  }
+  // An article whose box top carries `date`.
+  Newspaper& article(const std::string& date, const std::string& headline,
+                     const std::vector<std::string>& body = {"A body line."}) {
+    const std::string rules(headline.size() + 2, '\xCD');
+    const std::string top = "      \xC9" + rules + "\xBB";
+    const std::string stamps = "  Date: " + date + "  Time: 3:45 PM";
+    line(top + stamps, box_colour + top + "\x1B[40m\x1B[36m" + stamps);
+    const std::string middle = "\xCD\xCD\xCD\xCD\xCD\xCD\xB9 " + headline + " \xCC" + std::string(68 - headline.size(), '\xCD');
+    line(middle, box_colour + middle);
+    line("      \xC8" + rules + "\xBC", box_colour + "      \xC8" + rules + "\xBC");
+    for (const std::string& b : body) line(b, body_colour + b);
+    return line("", body_colour).line("", "");
+  }
+  Newspaper& with_end_mark() {
+    end_mark = true;
+    return *this;
+  }
+  static std::string bytes(const std::vector<std::string>& lines, bool end_mark, const std::string& mark) {
+    std::string out;
+    for (const std::string& l : lines) out += l + "\r\n";
+    return end_mark ? out + mark : out;
+  }
+  std::string plain_bytes() const { return bytes(plain, end_mark, mark_plain); }
+  std::string colour_bytes() const { return bytes(colour, end_mark, mark_colour); }
+};
+
+NewsConfig config_with(std::int16_t keep_days, bool end_mark, bool clear_screen = false) {
+  NewsConfig config;
+  config.plain_path = "NEWS.BBS";
+  config.colour_path = "NEWS.CLR";
+  config.keep_days = keep_days;
+  config.end_mark_flag = end_mark;
+  config.clear_screen_flag = clear_screen;
+  return config;
+}
+
+struct Carried {
+  bool ok;
+  std::string plain, colour, console;
+};
+
+Carried carry(const std::string& old_plain, const std::string& old_colour, const NewsConfig& config) {
+  testing::PairFixture pair;
+  pair.old_pair(old_plain, old_colour);
+  bool ok = carry_over_articles(&pair.files, config, &pair.env, &pair.status);
+  return {ok, pair.plain(), pair.colour(), pair.env.out + pair.env.err};
+}
+
+Carried carry(const Newspaper& old, const NewsConfig& config) {
+  return carry(old.plain_bytes(), old.colour_bytes(), config);
+}
+
+// Lines carried over, in both files, and what follows them.
+struct Expected {
+  std::string plain, colour;
+};
+
+Expected kept(const Newspaper& articles, bool new_end_mark) {
+  std::string plain = Newspaper::bytes(articles.plain, false, "");
+  std::string colour = Newspaper::bytes(articles.colour, false, "");
+  if (articles.end_mark) {  // an old end mark becomes a line of its own
+    plain += mark_plain + "\r\n";
+    colour += mark_colour + "\r\n";
+  }
+  if (new_end_mark) {
+    plain += mark_plain;
+    colour += mark_colour;
+  }
+  return {plain, colour};
+}
+
+struct Case {
+  const char* name;
+  Newspaper old;
+  NewsConfig config;
+  Newspaper carried;  // the lines expected below the front page
+  bool new_end_mark;
+};
+
+void check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    Carried got = carry(c.old, c.config);
+    Expected want = kept(c.carried, c.new_end_mark);
+    EXPECT_TRUE(got.ok) << "case: " << c.name;
+    EXPECT_TRUE(same_bytes(got.plain, want.plain)) << "case: " << c.name << " (plain)";
+    EXPECT_TRUE(same_bytes(got.colour, want.colour)) << "case: " << c.name << " (colour)";
+  }
+}
+
+// Today is 1 June 1991; keep_days is 14 unless a case says otherwise.
+Newspaper articles_of_ages_0_and_1() { return Newspaper().article("6-1-91", "Today").article("5-31-91", "Yesterday"); }
+
+TEST(CarryOver, SkipsTheOldTitleBlockAsItStands) {
+  const Newspaper kept_articles = articles_of_ages_0_and_1();
+  check({
+      {"no clear-screen line, flag off", Newspaper().title(false).article("6-1-91", "Today").article("5-31-91", "Yesterday"),
+       config_with(14, false, false), kept_articles, false},
+      {"no clear-screen line, flag on now", Newspaper().title(false).article("6-1-91", "Today").article("5-31-91", "Yesterday"),
+       config_with(14, false, true), kept_articles, false},
+      {"clear-screen line, flag off now", Newspaper().title(true).article("6-1-91", "Today").article("5-31-91", "Yesterday"),
+       config_with(14, false, false), kept_articles, false},
+      {"clear-screen line, flag on", Newspaper().title(true).article("6-1-91", "Today").article("5-31-91", "Yesterday"),
+       config_with(14, false, true), kept_articles, false},
+  });
+  // The first old article's box top is read, so it can expire whatever the
+  // flag says now.
+  for (bool old_clear : {false, true}) {
+    for (bool clear_now : {false, true}) {
+      Newspaper old = Newspaper().title(old_clear).article("5-1-91", "Old");
+      Carried got = carry(old, config_with(14, false, clear_now));
+      EXPECT_EQ(got.plain, "") << "old clear " << old_clear << ", now " << clear_now;
+      EXPECT_EQ(got.colour, "") << "old clear " << old_clear << ", now " << clear_now;
+    }
+  }
+}
+
+TEST(CarryOver, DropsTheFirstExpiredArticleAndEverythingBelowIt) {
+  const Newspaper old = Newspaper()
+                            .title(false)
+                            .article("6-1-91", "Today")
+                            .article("5-18-91", "Fourteen days")
+                            .article("5-17-91", "Fifteen days")
+                            .article("5-31-91", "Newer but below")
+                            .with_end_mark();
+  const Newspaper two = Newspaper().article("6-1-91", "Today").article("5-18-91", "Fourteen days");
+  check({
+      {"at keep_days + 1, end mark off", old, config_with(14, false), two, false},
+      {"at keep_days + 1, end mark on", old, config_with(14, true), two, true},
+      {"keep 15 keeps them all", old, config_with(15, false),
+       Newspaper()
+           .article("6-1-91", "Today")
+           .article("5-18-91", "Fourteen days")
+           .article("5-17-91", "Fifteen days")
+           .article("5-31-91", "Newer but below")
+           .with_end_mark(),
+       false},
+      {"the first article expired", Newspaper().title(false).article("5-1-91", "Old").article("6-1-91", "Today"),
+       config_with(14, true), Newspaper(), true},
+      {"keep 0 keeps today's only", old, config_with(0, false), Newspaper().article("6-1-91", "Today"), false},
+      {"keep -1 drops today's", old, config_with(-1, true), Newspaper(), true},
+      {"a refused date counts as today's",
+       Newspaper().title(false).article("2-30-91", "Refused").article("5-1-91", "Old"), config_with(0, false),
+       Newspaper().article("2-30-91", "Refused"), false},
+      {"a date after today is kept", Newspaper().title(false).article("6-2-91", "Tomorrow"), config_with(0, false),
+       Newspaper().article("6-2-91", "Tomorrow"), false},
+      {"a stamp of 2026 is read as 2026, not 1926",
+       Newspaper().title(false).article("6-1-91", "Today").article("5-17-26", "Future"), config_with(14, false),
+       Newspaper().article("6-1-91", "Today").article("5-17-26", "Future"), false},
+  });
+}
+
+TEST(CarryOver, OnlyABoxTopStartsAnArticle) {
+  const std::vector<std::string> tricky_body = {
+      "Meeting Date: 3-1-25",
+      "Date: 1-1-80",
+      "      \xC9\xCD\xCD\xBB Date: 1-1-80",
+      "\xCD\xCD\xCD\xCD\xCD\xCD\xB9 Date: 1-1-80 \xCC",
+  };
+  Newspaper old = Newspaper().title(false).article("6-1-91", "Date: 1-1-80 in a headline", tricky_body);
+  old.line("Date: 1-1-80", "Date: 1-1-80");
+  Newspaper want = Newspaper().article("6-1-91", "Date: 1-1-80 in a headline", tricky_body);
+  want.line("Date: 1-1-80", "Date: 1-1-80");
+  check({{"lines holding old dates are text", old, config_with(14, true), want, false}});
+}
+
+TEST(CarryOver, TheEndMark) {
+  const Newspaper today = Newspaper().title(false).article("6-1-91", "Today");
+  check({
+      {"copied to the end, flag on: no new end mark", today, config_with(14, true),
+       Newspaper().article("6-1-91", "Today"), false},
+      {"an old end mark is carried as a line of its own",
+       Newspaper().title(false).article("6-1-91", "Today").with_end_mark(), config_with(14, true),
+       Newspaper().article("6-1-91", "Today").with_end_mark(), false},
+      {"an old end mark is carried with the flag off too",
+       Newspaper().title(false).article("6-1-91", "Today").with_end_mark(), config_with(14, false),
+       Newspaper().article("6-1-91", "Today").with_end_mark(), false},
+      {"a drop puts it after the last kept line",
+       Newspaper().title(false).article("6-1-91", "Today").article("1-1-91", "Old").with_end_mark(),
+       config_with(14, true), Newspaper().article("6-1-91", "Today"), true},
+  });
+
+  for (bool flag : {false, true}) {  // a first run: no old newspapers at all
+    testing::PairFixture pair;
+    EXPECT_TRUE(carry_over_articles(&pair.files, config_with(14, flag), &pair.env, &pair.status));
+    EXPECT_EQ(pair.plain(), flag ? mark_plain : "") << "flag " << flag;
+    EXPECT_EQ(pair.colour(), flag ? mark_colour : "") << "flag " << flag;
+    EXPECT_EQ(pair.env.out, "") << "flag " << flag;
+  }
+}
+
+TEST(CarryOver, OldNewspapersOfUnequalLength) {
+  const std::string title = "-\xAF QUIREL Version 1.04\r\n\r\n\r\n";
+  struct Unequal {
+    const char* name;
+    std::string plain, colour;
+    std::string want_plain, want_colour;
+  };
+  const Unequal cases[] = {
+      {"plain longer: one more pair, the other side empty", title + "a\r\nb\r\nc\r\n", title + "A\r\n",
+       "a\r\nb\r\n", "A\r\n\r\n"},
+      {"colour longer", title + "a\r\n", title + "A\r\nB\r\nC\r\n", "a\r\n\r\n", "A\r\nB\r\n"},
+      {"the shorter's last line without line end ends it there", title + "a\r\nb\r\nc\r\n", title + "A",
+       "a\r\n", "A\r\n"},
+      {"the longer's last line without line end", title + "a", title + "A\r\nB\r\n", "a\r\n", "A\r\n"},
+      {"equal lengths: nothing added after the last", title + "a\r\nb\r\n", title + "A\r\nB\r\n", "a\r\nb\r\n",
+       "A\r\nB\r\n"},
+      {"equal, without last line ends", title + "a\r\nb", title + "A\r\nB", "a\r\nb\r\n", "A\r\nB\r\n"},
+      {"empty lines are lines", title + "\r\n\r\n", title + "\r\n\r\n", "\r\n\r\n", "\r\n\r\n"},
+      {"the colour file only a title", title + "a\r\n", title, "a\r\n", "\r\n"},
+      {"the plain file shorter than its title", "-\xAF QUIREL", title + "A\r\n", "", ""},
+  };
+  for (const Unequal& c : cases) {
+    Carried got = carry(c.plain, c.colour, config_with(14, false));
+    EXPECT_TRUE(got.ok) << "case: " << c.name;
+    EXPECT_EQ(testing::visible(got.plain), testing::visible(c.want_plain)) << "case: " << c.name;
+    EXPECT_EQ(testing::visible(got.colour), testing::visible(c.want_colour)) << "case: " << c.name;
+  }
+}
+
+TEST(CarryOver, EmptyOldNewspapersCarryNothingAndShowNoMessage) {
+  for (bool flag : {false, true}) {
+    Carried got = carry("", "", config_with(14, flag));
+    EXPECT_TRUE(got.ok);
+    EXPECT_EQ(got.plain, "") << "end mark flag " << flag;
+    EXPECT_EQ(got.colour, "") << "end mark flag " << flag;
+    EXPECT_EQ(got.console, "") << "end mark flag " << flag;
+  }
+}
+
+TEST(CarryOver, ShowsItsMessageOnceForAllLinePairs) {
+  Newspaper old = Newspaper().title(false).article("6-1-91", "Today").article("5-31-91", "Yesterday");
+  Carried got = carry(old, config_with(14, false));
+  EXPECT_EQ(got.console, "Copying Remaining Articles to Newspaper\n");
+}
+
+TEST(CarryOver, LongOldLinesAreCarriedWhole) {
+  std::string long_300, long_big;
+  for (int i = 0; i < 300; ++i) long_300.push_back(static_cast<char>('a' + i % 26));
+  for (int i = 0; i < 200 * 1024 + 7; ++i) long_big.push_back(static_cast<char>('A' + i % 26));
+  const std::vector<std::string> body = {long_300, "between", long_big, "after"};
+  Newspaper old = Newspaper().title(false).article("6-1-91", "Long lines", body).article("5-1-91", "Old");
+  check({{"300 characters and 200 KiB", old, config_with(14, true), Newspaper().article("6-1-91", "Long lines", body),
+          true}});
+
+  // An expired article's box top after a long line is still found.
+  Newspaper after_long = Newspaper().title(false).line(long_big, long_big).article("1-1-91", "Old");
+  check({{"a box top after a long line", after_long, config_with(14, false),
+          Newspaper().line(long_big, long_big), false}});
+}
+
+TEST(CarryOver, AReadFailureOfAnOldNewspaperIsReported) {
+  const Newspaper old = Newspaper().title(false).article("6-1-91", "Today", std::vector<std::string>(50, "line"));
+  struct Failure {
+    const char* name;
+    const char* path;
+    int good_reads;  // reads of 16 bytes that succeed first
+  };
+  const Failure failures[] = {
+      {"plain, the first read", "NEWS.BBS", 0},  {"colour, the first read", "NEWS.CLR", 0},
+      {"plain, in the title", "NEWS.BBS", 1},    {"plain, among the articles", "NEWS.BBS", 12},
+      {"colour, among the articles", "NEWS.CLR", 12},
+  };
+  for (const Failure& f : failures) {
+    testing::PairFixture pair;
+    pair.env.read_limit = 16;
+    pair.env.good_reads[f.path] = f.good_reads;
+    pair.old_pair(old.plain_bytes(), old.colour_bytes());
+    EXPECT_FALSE(carry_over_articles(&pair.files, config_with(14, true), &pair.env, &pair.status)) << "case: " << f.name;
+  }
+  // The same reads without a failure carry everything.
+  testing::PairFixture pair;
+  pair.env.read_limit = 16;
+  pair.old_pair(old.plain_bytes(), old.colour_bytes());
+  EXPECT_TRUE(carry_over_articles(&pair.files, config_with(14, true), &pair.env, &pair.status));
+  Newspaper all = Newspaper().article("6-1-91", "Today", std::vector<std::string>(50, "line"));
+  EXPECT_TRUE(same_bytes(pair.plain(), Newspaper::bytes(all.plain, false, "")));
+  EXPECT_TRUE(same_bytes(pair.colour(), Newspaper::bytes(all.colour, false, "")));
+}
+
+}  // namespace
+}  // namespace quirel
