@@ -5,6 +5,7 @@
 #include "app/banner.h"
 #include "app/open_files.h"
 #include "app/own_files.h"
+#include "app/preview.h"
 #include "app/replacement.h"
 #include "app/status_line.h"
 #include "config/news_config.h"
@@ -28,6 +29,9 @@ constexpr std::string_view usage =
     "\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
+    "      --preview  show the colour newspaper in UTF-8 on this terminal, as\n"
+    "                 callers see it (page it with: quirel --preview | less -R)\n"
+    "      --preview --plain  the same for the plain newspaper\n"
     "\n"
     "An article whose name begins with '-' is given as ./-name.\n"
     "Exit status: 0 after a complete run, 1 after an error; on an error\n"
@@ -91,6 +95,7 @@ int run(const std::vector<std::string>& arguments, Env* env) {
     env->console_write(std::string(version_line) + "\n");
     return 0;
   }
+  if (asks_for_preview(arguments)) return run_preview(arguments, env);
 
   Run run{env, make_status_line(env), no_file, {}};
   show_banner(env, run.status.terminal);

@@ -1,0 +1,171 @@
+#include "app/preview.h"
+
+#include <algorithm>
+
+#include "config/news_config.h"
+#include "text/cp437.h"
+
+namespace quirel {
+namespace {
+
+constexpr std::size_t block_size = 64 * 1024;
+constexpr unsigned char escape = 0x1B;
+constexpr unsigned char form_feed = 0x0C;
+constexpr std::string_view clear_screen_sequence = "\x1B[2J";
+constexpr std::string_view terminal_clear = "\x1B[2J\x1B[H";
+constexpr std::string_view colour_reset = "\x1B[0m";
+// An ESC "[" sequence longer than this is taken for text.
+constexpr std::size_t longest_sequence = 32;
+
+bool parameter_byte(unsigned char b) { return b >= 0x20 && b <= 0x3F; }
+bool final_byte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+
+std::string quoted(const std::string& path) { return "\"" + path + "\""; }
+
+std::string with_reason(const Status& status) { return status.reason.empty() ? "" : " (" + status.reason + ")"; }
+
+}  // namespace
+
+void PreviewConversion::glyph(unsigned char byte, std::string* out) {
+  if (byte == 0) {
+    out->push_back(' ');
+  } else {
+    cp437::append_utf8(cp437::glyphs[byte], out);
+  }
+  line_open_ = true;
+}
+
+void PreviewConversion::line_end(std::string* out) {
+  out->push_back('\n');
+  line_open_ = false;
+}
+
+void PreviewConversion::sequence_done(std::string* out) {
+  if (sequence_at_start_ && sequence_ == clear_screen_sequence) {
+    if (terminal_) out->append(terminal_clear);
+  } else {
+    out->append(sequence_);
+    coloured_ = true;
+  }
+  sequence_.clear();
+}
+
+// An ESC that begins no sequence shows as its glyph, and so does what
+// followed it.
+void PreviewConversion::sequence_broken(std::string* out) {
+  for (char c : sequence_) glyph(static_cast<unsigned char>(c), out);
+  sequence_.clear();
+}
+
+void PreviewConversion::take(unsigned char byte, std::string* out) {
+  bool first = at_start_;
+  at_start_ = false;
+  if (cr_held_) {
+    cr_held_ = false;
+    if (byte == '\n') return line_end(out);
+    glyph('\r', out);
+  }
+  if (!sequence_.empty()) {
+    if (sequence_.size() == 1 ? byte == '[' : parameter_byte(byte)) {
+      sequence_.push_back(static_cast<char>(byte));
+      if (sequence_.size() > longest_sequence) sequence_broken(out);
+      return;
+    }
+    if (sequence_.size() > 1 && final_byte(byte)) {
+      sequence_.push_back(static_cast<char>(byte));
+      return sequence_done(out);
+    }
+    sequence_broken(out);
+  }
+  switch (byte) {
+    case '\r':
+      cr_held_ = true;
+      return;
+    case '\n':
+      return line_end(out);
+    case escape:
+      sequence_.push_back(static_cast<char>(byte));
+      sequence_at_start_ = first;
+      return;
+    case form_feed:
+      if (first) {
+        if (terminal_) out->append(terminal_clear);
+        return;
+      }
+      return glyph(byte, out);
+    default:
+      return glyph(byte, out);
+  }
+}
+
+void PreviewConversion::convert(std::string_view bytes, std::string* out) {
+  for (char c : bytes) take(static_cast<unsigned char>(c), out);
+}
+
+void PreviewConversion::finish(std::string* out) {
+  if (cr_held_) glyph('\r', out);
+  cr_held_ = false;
+  sequence_broken(out);
+  if (coloured_) out->append(colour_reset);
+  if (line_open_) line_end(out);
+}
+
+bool asks_for_preview(const std::vector<std::string>& arguments) {
+  return std::find(arguments.begin(), arguments.end(), "--preview") != arguments.end();
+}
+
+int run_preview(const std::vector<std::string>& arguments, Env* env) {
+  bool plain = false;
+  for (const std::string& argument : arguments) {
+    if (argument == "--plain") {
+      plain = true;
+    } else if (argument != "--preview") {
+      env->console_write_error("quirel: --preview takes no argument but --plain, not " + quoted(argument) + "\n");
+      return 1;
+    }
+  }
+
+  NewsConfig config;
+  Status status;
+  if (!read_config(env, config_file_name, &config, &status)) {
+    env->console_write_error("quirel: cannot read " + std::string(config_file_name) + " in the working directory" +
+                             with_reason(status) + "\n");
+    return 1;
+  }
+  const std::string& path = plain ? config.plain_path : config.colour_path;
+  const std::string which = plain ? "plain newspaper " : "colour newspaper ";
+  FileId file = no_file;
+  status = env->open_read(path, &file);
+  if (status.not_found()) {
+    env->console_write_error("quirel: the " + which + quoted(path) + " named in " + config_file_name +
+                             " does not exist; a run of quirel writes it\n");
+    return 1;
+  }
+  if (!status.ok()) {
+    env->console_write_error("quirel: cannot read the " + which + quoted(path) + with_reason(status) + "\n");
+    return 1;
+  }
+
+  PreviewConversion conversion(env->console_is_terminal());
+  std::string block(block_size, '\0');
+  std::string text;
+  for (;;) {
+    std::size_t got = 0;
+    status = env->read(file, block.data(), block.size(), &got);
+    if (!status.ok() || got == 0) break;
+    text.clear();
+    conversion.convert(std::string_view(block.data(), got), &text);
+    env->console_write(text);
+  }
+  env->close(file);
+  text.clear();
+  conversion.finish(&text);
+  env->console_write(text);
+  if (!status.ok()) {
+    env->console_write_error("quirel: reading the " + which + quoted(path) + " failed" + with_reason(status) + "\n");
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace quirel

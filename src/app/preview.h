@@ -1,0 +1,61 @@
+// quirel --preview: a newspaper shown on the sysop's UTF-8 terminal as a
+// caller's PC terminal shows it.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/env.h"
+
+namespace quirel {
+
+// Turns newspaper bytes (code page 437) into UTF-8 text for a terminal,
+// block by block, with memory that does not grow with the newspaper:
+// - every byte becomes the UTF-8 of its glyph (cp437::glyphs), the control
+//   bytes included, so the end mark 0x10 shows as ►; 0x00 shows as a blank;
+// - the control bytes of the layout stay controls: a line end (CR LF, or LF
+//   alone) becomes "\n"; an ESC "[" sequence (a colour sequence) passes
+//   through unchanged; the clear-screen line at the start of the file (the
+//   form feed, or ESC "[2J") clears the screen and homes the cursor on a
+//   terminal, as a caller's terminal does, and is left out otherwise (a
+//   pipe into a pager), its line end kept;
+// - at the end the colours are reset if any sequence passed, and a last
+//   line without line end (the end mark) gets one.
+class PreviewConversion {
+ public:
+  explicit PreviewConversion(bool terminal) : terminal_(terminal) {}
+  // Appends the text for the next newspaper bytes to *out.
+  void convert(std::string_view bytes, std::string* out);
+  // Appends what the end of the newspaper adds to *out.
+  void finish(std::string* out);
+
+ private:
+  void take(unsigned char byte, std::string* out);
+  void glyph(unsigned char byte, std::string* out);
+  void line_end(std::string* out);
+  void sequence_done(std::string* out);
+  void sequence_broken(std::string* out);
+
+  bool terminal_;
+  bool at_start_ = true;         // no byte taken yet
+  bool cr_held_ = false;         // a CR whose LF may follow
+  std::string sequence_;         // an ESC sequence begun, not yet complete
+  bool sequence_at_start_ = false;
+  bool coloured_ = false;        // a sequence has passed
+  bool line_open_ = false;       // text since the last line end
+};
+
+// True when the command line asks for a preview: one of the arguments is
+// --preview.
+bool asks_for_preview(const std::vector<std::string>& arguments);
+
+// quirel --preview [--plain]: writes the colour newspaper (with --plain the
+// plain one) at the path QUIREL.CFG names to standard output through
+// PreviewConversion. Opens nothing for writing, takes no lock, shows no
+// banner. Returns 0; or 1, with a message on standard error, when an
+// argument is not one of the two, QUIREL.CFG cannot be read, or the
+// newspaper is missing or cannot be read.
+int run_preview(const std::vector<std::string>& arguments, Env* env);
+
+}  // namespace quirel
