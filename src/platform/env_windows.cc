@@ -96,7 +96,9 @@ bool delete_pending(HANDLE file) {
 // Whether the lock file `held` is still the file named `path`. The file an
 // earlier holder removed is either marked for deletion (its name stays until
 // the last handle goes, and opening it is refused) or already gone from the
-// directory, with perhaps a fresh file of the same name in its place.
+// directory, with perhaps a fresh file of the same name in its place. (Wine
+// keeps the name of such a file open to all until its last handle goes, so
+// there the lock stays on the one file and this never fails.)
 bool still_named(HANDLE held, const std::string& path) {
   if (delete_pending(held)) return false;
   HANDLE named = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
@@ -243,7 +245,10 @@ class WindowsEnv : public Env {
   // is refused with access denied) waits a moment for it to go.
   Status lock(const std::string& path, bool wait, FileId* lock) override {
     int refused = 0;
-    for (;;) {
+    for (int lost = 0;; ++lost) {
+      // Each turn here follows a lost race with a finishing holder; a file
+      // system that cannot tell one file from another would never settle.
+      if (lost == 100) return Status::failure(path + ": cannot tell whether the lock file is still in place");
       HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
