@@ -133,11 +133,15 @@ class WindowsEnv : public Env {
       DWORD mode = 0;
       if (GetConsoleMode(out_, &mode) && (mode & ENABLE_VIRTUAL_TERMINAL_PROCESSING))
         sequences_ = Sequences::unconfirmed;
+      // The console text is ASCII but for the preview, which is UTF-8.
+      original_code_page_ = GetConsoleOutputCP();
+      if (original_code_page_ != CP_UTF8 && !SetConsoleOutputCP(CP_UTF8)) original_code_page_ = CP_UTF8;
     }
   }
 
   ~WindowsEnv() override {
     if (mode_changed_) SetConsoleMode(out_, original_mode_);
+    if (terminal_ && original_code_page_ != CP_UTF8) SetConsoleOutputCP(original_code_page_);
   }
 
   Status open_read(const std::string& path, FileId* file) override {
@@ -389,6 +393,7 @@ class WindowsEnv : public Env {
   Sequences sequences_ = Sequences::none;
   bool mode_changed_ = false;
   DWORD original_mode_ = 0;
+  UINT original_code_page_ = CP_UTF8;
 };
 
 }  // namespace
