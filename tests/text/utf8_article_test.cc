@@ -1,0 +1,124 @@
+#include "text/utf8_article.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/memory_env.h"
+
+namespace quirel {
+namespace {
+
+using testing::MemoryEnv;
+
+// The article at `path` as its text stream delivers it, opened by
+// open_article.
+std::string read_article(MemoryEnv* env, const std::string& path) {
+  FileId file = no_file;
+  std::unique_ptr<TextReader> stream;
+  Status status = open_article(env, path, &file, &stream);
+  EXPECT_TRUE(status.ok()) << status.reason;
+  if (!status.ok()) return "<failed>";
+  std::string text;
+  for (int c; (c = stream->get()) >= 0;) text.push_back(static_cast<char>(c));
+  EXPECT_FALSE(stream->failed());
+  env->close(file);
+  return text;
+}
+
+TEST(Utf8Article, ConvertsUtf8AndTakesEverythingElseByteForByte) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"box glyphs", "╔═╗ ║ ╚═╝\r\n", "\xC9\xCD\xBB \xBA \xC8\xCD\xBC\n"},
+      {"accents", "Café Bären Ñandú\r\n", "Caf\x82 B\x84ren \xA5" "and\xA3\n"},
+      {"signs", "½ ░▒▓ ► £ ±°", "\xAB \xB0\xB1\xB2 \x10 \x9C \xF1\xF8"},
+      {"typographic", "‘a’ “b” c–d—e f… g\u00A0h", "'a' \"b\" c-d-e f... g h"},
+      {"unmappable", "x€y😀z中", "x?y?z?"},
+      {"glyphs of control bytes", "a→b•c♪", "a->b\xF9" "c?"},
+      {"byte-order mark dropped", "\xEF\xBB\xBFHeadline\r\nbody", "Headline\nbody"},
+      {"byte-order mark before utf-8", "\xEF\xBB\xBF\xC3\xA9", "\x82"},
+      {"decomposed accent keeps its letter", "e\xCC\x81t\xC3\xA9", "et\x82"},
+      {"CR LF rules after conversion", "é\r\n\r\nà\rb", "\x82\n\n\x85\rb"},
+      {"Ctrl-Z ends it, what follows is not looked at", "é\x1A\xFF\xFE", "\x82"},
+      {"ascii unchanged", "Plain text\r\nline two\n", "Plain text\nline two\n"},
+      {"code page 437 article", "\xC9\xCD\xBB Caf\x82\r\n\xB0\xB1", "\xC9\xCD\xBB Caf\x82\n\xB0\xB1"},
+      {"valid utf-8 then one stray byte", "Café \x82", "Caf\xC3\xA9 \x82"},
+      {"overlong form", "\xC0\xAF and \xE0\x80\xAF", "\xC0\xAF and \xE0\x80\xAF"},
+      {"surrogate", "\xED\xA0\x80", "\xED\xA0\x80"},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", "\xF4\x90\x80\x80"},
+      {"sequence cut at the end", "é\xE2\x95", "\xC3\xA9\xE2\x95"},
+      {"sequence cut by Ctrl-Z", "é\xE2\x1A", "\xC3\xA9\xE2"},
+      {"multi-byte only after Ctrl-Z", "abc\x1Aé", "abc"},
+      {"empty", "", ""},
+  };
+  for (const Case& c : cases) {
+    MemoryEnv env;
+    env.files["a.txt"] = c.bytes;
+    EXPECT_EQ(read_article(&env, "a.txt"), c.text) << "case: " << c.name;
+    EXPECT_EQ(env.open_count(), 0u) << "case: " << c.name;
+  }
+}
+
+// A character, or a CR LF, split between two blocks of the file comes out
+// as if the file had been read whole.
+TEST(Utf8Article, CharactersSplitBetweenReadBlocksComeOutWhole) {
+  const std::size_t block = 64 * 1024;
+  std::string bytes = "é\n";
+  bytes += std::string(block - 1 - bytes.size(), 'a') + "═";        // ═ across the first boundary
+  bytes += std::string(2 * block - 2 - bytes.size(), 'b') + "😀é";  // 😀 across the second
+  bytes += std::string(3 * block - 1 - bytes.size(), 'c') + "\r\nend";  // CR LF across the third
+  std::string text = "\x82\n" + std::string(block - 4, 'a') + "\xCD" + std::string(2 * block - 2 - (block + 2), 'b') +
+                     "?\x82" + std::string(3 * block - 1 - (2 * block + 4), 'c') + "\nend";
+  MemoryEnv env;
+  env.files["a.txt"] = bytes;
+  std::string got = read_article(&env, "a.txt");
+  ASSERT_EQ(got.size(), text.size());
+  EXPECT_TRUE(got == text);
+}
+
+TEST(Utf8Article, ConversionIsTheSameWhereverTheBlocksSplit) {
+  const std::string bytes = "\xEF\xBB\xBF“Ça va?” — ½ ░ 😀 \xFF e\xCC\x81 end\xE2\x95";
+  std::string whole;
+  Utf8ToCp437 once;
+  once.convert(bytes, &whole);
+  once.finish(&whole);
+  EXPECT_EQ(whole, "\"\x80" "a va?\" - \xAB \xB0 ? ? e end?");
+  for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+    std::string split;
+    Utf8ToCp437 twice;
+    twice.convert(std::string_view(bytes).substr(0, cut), &split);
+    twice.convert(std::string_view(bytes).substr(cut), &split);
+    twice.finish(&split);
+    EXPECT_EQ(split, whole) << "cut at: " << cut;
+  }
+}
+
+TEST(Utf8Article, CheckDecidesAcrossBlocks) {
+  Utf8Check check;
+  check.feed("abc \xE2\x95");
+  EXPECT_FALSE(check.is_utf8());  // a sequence still open
+  check.feed("\x94 def");
+  EXPECT_TRUE(check.is_utf8());
+  EXPECT_FALSE(check.decided());
+  check.feed("\x1A\xFF");
+  EXPECT_TRUE(check.decided());
+  EXPECT_TRUE(check.is_utf8());
+}
+
+TEST(Utf8Article, AnArticleThatCannotBeReadLeavesNothingOpen) {
+  MemoryEnv env;
+  FileId file = no_file;
+  std::unique_ptr<TextReader> stream;
+  EXPECT_TRUE(open_article(&env, "missing.txt", &file, &stream).not_found());
+  env.files["bad.txt"] = "é";
+  env.unreadable.insert("bad.txt");
+  EXPECT_FALSE(open_article(&env, "bad.txt", &file, &stream).ok());
+  env.directories.insert("dir");
+  EXPECT_FALSE(open_article(&env, "dir", &file, &stream).ok());
+  EXPECT_EQ(stream, nullptr);
+  EXPECT_EQ(env.open_count(), 0u);
+}
+
+}  // namespace
+}  // namespace quirel
