@@ -29,6 +29,7 @@ const std::string body[] = {"The club meets in the library from now on,", "same 
 
 struct Pair {
   std::string plain, colour;
+  std::string errors;  // what the run wrote to standard error
 };
 
 // The newspapers of a first run with the sample's article: colours box 4/3,
@@ -83,13 +84,15 @@ Pair run_sample(const std::string& runner, const std::string& program, int* stat
   // leaves running for the next start (wine's server) keeps the true time.
   if (!runner.empty()) std::system((command + " --version </dev/null >/dev/null 2>&1").c_str());
   // The file times stay true, so that wine does not take its prefix for out
-  // of date; the monotonic clock too, which its timeouts run on.
+  // of date; the monotonic clock too, which its timeouts run on. A binary
+  // built with AddressSanitizer accepts the clock library loaded before it.
   std::string line = "cd " + shell_quoted(box.dir()) +
-                     " && TZ=UTC NO_FAKE_STAT=1 faketime -m --exclude-monotonic '1991-06-01 15:45:00' " +
-                     command + " club.txt </dev/null >/dev/null 2>&1";
+                     " && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"" +
+                     " TZ=UTC NO_FAKE_STAT=1 faketime -m --exclude-monotonic '1991-06-01 15:45:00' " + command +
+                     " club.txt </dev/null >/dev/null 2>run.err";
   int rc = std::system(line.c_str());
   *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-  return Pair{box.read("NEWS.BBS"), box.read("NEWS.CLR")};
+  return Pair{box.read("NEWS.BBS"), box.read("NEWS.CLR"), box.read("run.err")};
 }
 
 TEST(E2EWorkedSamples, EachBinaryWritesBothSamplesOf1June1991ByteForByte) {
@@ -107,7 +110,7 @@ TEST(E2EWorkedSamples, EachBinaryWritesBothSamplesOf1June1991ByteForByte) {
 
   int status = -1;
   Pair linux_pair = run_sample("", QUIREL_BINARY, &status);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 0) << linux_pair.errors;
   EXPECT_EQ(linux_pair.plain, expected.plain) << "the Linux binary's plain newspaper";
   EXPECT_EQ(linux_pair.colour, expected.colour) << "the Linux binary's colour newspaper";
 
@@ -115,7 +118,7 @@ TEST(E2EWorkedSamples, EachBinaryWritesBothSamplesOf1June1991ByteForByte) {
   const char* binary = std::getenv("QUIREL_BINARY");
   if (!binary || !*binary) return;
   Pair other = run_sample(runner ? runner : "", binary, &status);
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(status, 0) << other.errors;
   EXPECT_EQ(other.plain, expected.plain) << "the plain newspaper of " << binary;
   EXPECT_EQ(other.colour, expected.colour) << "the colour newspaper of " << binary;
   EXPECT_EQ(other.plain, linux_pair.plain) << "the two binaries' plain newspapers differ";
