@@ -35,8 +35,9 @@ if ! timeout 300 wineboot -i </dev/null >"$log" 2>&1; then
   echo "0 1" >> "$QUIREL_SUMMARY"
   exit 1
 fi
-version=$(timeout 120 wine "$exe" --version </dev/null 2>/dev/null | tr -d '\r' || true)
-if [[ "$version" != "QUIREL - Version 1.04" ]]; then
+want=$("$QUIREL_ROOT/build/ci/quirel" --version)
+version=$(timeout 120 wine "$exe" --version </dev/null 2>/dev/null || true)
+if [[ "$version" != "$want" ]]; then
   echo "50-windows: quirel.exe does not start under wine (said: '$version')" >&2
   echo "0 1" >> "$QUIREL_SUMMARY"
   exit 1
