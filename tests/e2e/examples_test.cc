@@ -1,0 +1,249 @@
+// The ready-made schedules in examples/: the crontab lines, the systemd
+// units and the event script name only the board's directory, the installed
+// programs and paths that exist, pass only options that quirel has, and do
+// what they say when run with those paths pointed at a sandbox and the built
+// binary.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+namespace quirel::e2e {
+namespace {
+
+// The paths the examples install to.
+const std::string board_dir = "/srv/bbs/news";
+const std::string installed_quirel = "/usr/local/bin/quirel";
+const std::string installed_script = "/usr/local/bin/post-new-article.sh";
+
+const char* const schedule_files[] = {"cron", "quirel.service", "quirel.timer", "quirel-post.path",
+                                      "quirel-post.service", "post-new-article.sh", "post-new-article.cmd"};
+
+struct Shell {
+  int status = -1;
+  std::string out;  // standard output and error
+};
+
+Shell shell(const std::string& command) {
+  Shell result;
+  if (FILE* p = popen(("(" + command + ") </dev/null 2>&1").c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) result.out.append(buf, n);
+    int status = pclose(p);
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return result;
+}
+
+std::string sh_quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
+  return text;
+}
+
+// The names in directory `dir`, sorted.
+std::vector<std::string> names_in(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The settings of a systemd unit, "Section.Key" to value.
+std::map<std::string, std::string> unit_settings(const std::string& text) {
+  std::map<std::string, std::string> settings;
+  std::istringstream in(text);
+  std::string line, section;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    if (line[0] == '[') {
+      section = line.substr(1, line.find(']') - 1);
+      continue;
+    }
+    std::size_t eq = line.find('=');
+    if (eq != std::string::npos) settings[section + "." + line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return settings;
+}
+
+// A board in a sandbox: QUIREL.CFG of the bundled example, the built quirel
+// behind a small program that stands where the examples install it, and the
+// examples with their paths pointed at both.
+class E2EExamples : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    board = box.path("news");
+    box.make_dir("news");
+    box.make_dir("news/incoming");
+    box.write("news/QUIREL.CFG", read_source_file("examples/QUIREL.CFG"));
+    const char* runner = std::getenv("QUIREL_RUNNER");
+    const char* binary = std::getenv("QUIREL_BINARY");
+    box.write("quirel", "#!/bin/sh\nexec " + std::string(runner && *runner ? std::string(runner) + " " : "") +
+                            sh_quoted(binary && *binary ? binary : QUIREL_BINARY) + " \"$@\"\n");
+    chmod(box.path("quirel").c_str(), 0755);
+  }
+
+  // An example file with the installed paths pointed at the sandbox.
+  std::string installed(const std::string& name) const {
+    std::string text = read_source_file("examples/" + name);
+    text = replaced(text, installed_script, std::string(QUIREL_SOURCE_DIR) + "/examples/post-new-article.sh");
+    text = replaced(text, installed_quirel, box.path("quirel"));
+    return replaced(text, board_dir, board);
+  }
+
+  void add_article(const std::string& name, const std::string& bytes, int age_seconds) const {
+    box.write("news/incoming/" + name, bytes);
+    std::string path = box.path("news/incoming/" + name);
+    shell("touch -d '" + std::to_string(age_seconds) + " seconds ago' " + sh_quoted(path));
+  }
+
+  int headlines(const std::string& headline) const {
+    std::string plain = box.read("news/NEWS.BBS");
+    int n = 0;
+    for (std::size_t at = 0; (at = plain.find("\xB9 " + headline + " \xCC", at)) != std::string::npos; ++at) ++n;
+    return n;
+  }
+
+  Sandbox box;
+  std::string board;
+};
+
+TEST_F(E2EExamples, NameOnlyTheBoardTheInstalledProgramsAndOptionsThatExist) {
+  const std::string usage = shell(sh_quoted(box.path("quirel")) + " --help").out;
+  ASSERT_NE(usage.find("Usage: quirel"), std::string::npos) << usage;
+  const std::regex path(R"((^|[\s=>'"])(/[A-Za-z0-9_.\-/]+))");
+  const std::regex option(R"((^|\s)(--?[a-z][a-z-]*))");
+  for (const char* name : schedule_files) {
+    const std::string text = read_source_file("examples/" + std::string(name));
+    ASSERT_FALSE(text.empty()) << "example: " << name;
+    if (std::string(name).ends_with(".cmd")) continue;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), path); it != std::sregex_iterator(); ++it) {
+      std::string p = (*it)[2];
+      EXPECT_TRUE(p.starts_with(board_dir) || p == installed_quirel || p == installed_script ||
+                  std::filesystem::exists(p))
+          << "example: " << name << ", path: " << p;
+    }
+    // Every option given to quirel itself is one that its usage shows.
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      std::size_t at = line.find(installed_quirel);
+      if (line.starts_with("#") || at == std::string::npos) continue;
+      std::string args = line.substr(at + installed_quirel.size());
+      args = args.substr(0, args.find_first_of(">|&;"));
+      for (auto it = std::sregex_iterator(args.begin(), args.end(), option); it != std::sregex_iterator(); ++it)
+        EXPECT_NE(usage.find(std::string((*it)[2])), std::string::npos) << "example: " << name << ", " << line;
+    }
+  }
+  // Each unit that another one starts is among the examples.
+  EXPECT_FALSE(read_source_file("examples/quirel.service").empty());       // by quirel.timer
+  EXPECT_FALSE(read_source_file("examples/quirel-post.service").empty());  // by quirel-post.path
+  EXPECT_NE(installed("quirel-post.path").find(board + "/incoming"), std::string::npos);
+}
+
+TEST_F(E2EExamples, CronLinesRunAsWritten) {
+  add_article("club.txt", read_source_file("examples/article.txt"), 60);
+  std::istringstream lines(installed("cron"));
+  const std::regex entry(R"(^([0-9*/,-]+ ){5}(.+)$)");
+  int entries = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(line, m, entry)) << line;
+    ++entries;
+    Shell run = shell("cd / && " + std::string(m[2]));
+    EXPECT_EQ(run.status, 0) << line << "\n" << run.out;
+  }
+  EXPECT_EQ(entries, 2);
+  EXPECT_TRUE(box.is_file("news/NEWS.BBS"));
+  EXPECT_TRUE(box.is_file("news/NEWS.CLR"));
+  EXPECT_EQ(headlines("Club meeting moved"), 1);
+  EXPECT_FALSE(box.exists("news/incoming/club.txt"));
+  EXPECT_NE(box.read("news/quirel.log").find("All Done"), std::string::npos);
+}
+
+TEST_F(E2EExamples, SystemdUnitsAreOneshotPersistentAndRun) {
+  auto service = unit_settings(installed("quirel.service"));
+  auto timer = unit_settings(installed("quirel.timer"));
+  auto post_path = unit_settings(installed("quirel-post.path"));
+  auto post_service = unit_settings(installed("quirel-post.service"));
+  EXPECT_EQ(service["Service.Type"], "oneshot");
+  EXPECT_EQ(post_service["Service.Type"], "oneshot");
+  EXPECT_EQ(timer["Timer.Persistent"], "true");
+  EXPECT_FALSE(timer["Timer.OnCalendar"].empty());
+  EXPECT_EQ(post_path["Path.PathChanged"], board + "/incoming");
+  EXPECT_NE(post_service["Service.Environment"].find("BOARD_DIR=" + board), std::string::npos);
+
+  Shell refresh = shell("cd " + sh_quoted(service["Service.WorkingDirectory"]) + " && " + service["Service.ExecStart"]);
+  EXPECT_EQ(refresh.status, 0) << refresh.out;
+  EXPECT_TRUE(box.is_file("news/NEWS.BBS"));
+
+  add_article("club.txt", read_source_file("examples/article.txt"), 60);
+  Shell post = shell("cd / && env " + post_service["Service.Environment"] + " " + post_service["Service.ExecStart"]);
+  EXPECT_EQ(post.status, 0) << post.out;
+  EXPECT_EQ(headlines("Club meeting moved"), 1);
+
+  if (shell("command -v systemd-analyze").status != 0) GTEST_SKIP() << "systemd-analyze is not installed";
+  Sandbox units;
+  std::string files;
+  for (const char* name : {"quirel.service", "quirel.timer", "quirel-post.path", "quirel-post.service"}) {
+    units.write(name, installed(name));
+    files += " " + sh_quoted(units.path(name));
+  }
+  Shell verify = shell("timeout 60 systemd-analyze verify --man=no" + files);
+  EXPECT_EQ(verify.status, 0) << verify.out;
+  EXPECT_EQ(verify.out, "");
+  Shell calendar = shell("timeout 20 systemd-analyze calendar " + sh_quoted(timer["Timer.OnCalendar"]));
+  EXPECT_EQ(calendar.status, 0) << calendar.out;
+}
+
+TEST_F(E2EExamples, EventScriptPostsEachArticleOnceOldestFirst) {
+  add_article("first.txt", "Older headline\r\nbody one\r\n", 120);
+  add_article("second.txt", "Newer headline\r\nbody two\r\n", 60);
+  add_article("notes.doc", "Not an article\r\n", 30);
+  const std::string script = "cd / && BOARD_DIR=" + sh_quoted(board) + " QUIREL=" + sh_quoted(box.path("quirel")) + " sh " +
+                             sh_quoted(std::string(QUIREL_SOURCE_DIR) + "/examples/post-new-article.sh");
+  Shell first = shell(script);
+  ASSERT_EQ(first.status, 0) << first.out;
+  EXPECT_EQ(headlines("Older headline"), 1);
+  EXPECT_EQ(headlines("Newer headline"), 1);
+  std::string plain = box.read("news/NEWS.BBS");
+  EXPECT_LT(plain.find("Newer headline"), plain.find("Older headline"));
+  std::vector<std::string> incoming = names_in(box.path("news/incoming"));
+  EXPECT_EQ(incoming, std::vector<std::string>{"notes.doc"});
+  EXPECT_EQ(names_in(box.path("news/posted")).size(), 2u);
+
+  // A repeated or caught-up run has nothing left to post.
+  const std::string before = box.read("news/NEWS.BBS");
+  Shell again = shell(script);
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_EQ(box.read("news/NEWS.BBS"), before);
+}
+
+TEST_F(E2EExamples, EventScriptKeepsAnArticleThatQuirelRefused) {
+  add_article("club.txt", read_source_file("examples/article.txt"), 60);
+  std::remove(box.path("news/QUIREL.CFG").c_str());
+  Shell run = shell("cd / && BOARD_DIR=" + sh_quoted(board) + " QUIREL=" + sh_quoted(box.path("quirel")) + " sh " +
+                    sh_quoted(std::string(QUIREL_SOURCE_DIR) + "/examples/post-new-article.sh"));
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_NE(run.out.find("stays there"), std::string::npos) << run.out;
+  EXPECT_TRUE(box.is_file("news/incoming/club.txt"));
+  EXPECT_EQ(names_in(box.path("news/posted")).size(), 0u);
+}
+
+}  // namespace
+}  // namespace quirel::e2e
