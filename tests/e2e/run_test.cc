@@ -114,7 +114,6 @@ TEST_F(E2ERun, WorkingCopyThatCannotBeCreatedLeavesTheNewspapersAlone) {
 }
 
 TEST_F(E2ERun, WriteErrorLeavesTheNewspapersAloneAndRemovesTheWorkingCopies) {
-  if (under_runner()) GTEST_SKIP() << "a file size limit does not reach the process under the runner";
   write_old_pair();
   box.write("article.txt", "Headline\r\n" + std::string(200000, 'x') + "\r\n");
   Result r = run_quirel(box.dir(), {"article.txt"}, 4096);
@@ -125,7 +124,7 @@ TEST_F(E2ERun, WriteErrorLeavesTheNewspapersAloneAndRemovesTheWorkingCopies) {
 }
 
 TEST_F(E2ERun, LeftoverWorkingCopyLinkIsReplacedNotWrittenThrough) {
-  if (under_runner()) GTEST_SKIP() << "symbolic links are not what a Windows working directory holds";
+  if (under_runner()) GTEST_SKIP() << "under wine, deleting a symbolic link removes the file it points to";
   box.write("elsewhere", "keep me");
   ASSERT_EQ(symlink(box.path("elsewhere").c_str(), box.path("TEMP.BBS").c_str()), 0);
   Result r = run_quirel(box.dir(), {});
