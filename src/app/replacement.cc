@@ -79,9 +79,9 @@ Status write_marker(Env* env, const std::vector<Move>& moves) {
   return status;
 }
 
-// Steps 3 and 4: the renames, then the clean-up. Stages already renamed (by
-// an interrupted run) are skipped.
-Status finish(Env* env, const std::vector<Move>& moves) {
+// Step 3: the renames and the sync of the newspapers' directories. Stages
+// already renamed (by an interrupted run) are skipped, so it can be repeated.
+Status publish(Env* env, const std::vector<Move>& moves) {
   for (const Move& move : moves) {
     Status there = env->exists(move.stage);
     if (there.not_found()) continue;
@@ -93,15 +93,31 @@ Status finish(Env* env, const std::vector<Move>& moves) {
     Status status = env->sync_parent(move.target);
     if (!status.ok()) return status;
   }
+  return Status::success();
+}
+
+// Step 4. Once the pair is in place nothing here can harm it: a working copy
+// or a marker left behind is removed by the next run.
+Status clean_up(Env* env) {
   // The working copies may be second names of the new newspapers: removing
   // them removes only the name.
   for (const char* name : {working_plain_name, working_colour_name}) {
     Status status = remove_if_there(env, name);
     if (!status.ok()) return status;
   }
-  Status status = env->remove(commit_marker_name);
+  Status status = remove_if_there(env, commit_marker_name);
   if (status.ok()) status = env->sync_parent(commit_marker_name);
   return status;
+}
+
+// Steps 3 and 4, each tried once more at once when it fails. False only when
+// the pair could not be put in place; the marker then stays.
+Status finish(Env* env, const std::vector<Move>& moves) {
+  Status status = publish(env, moves);
+  if (!status.ok()) status = publish(env, moves);
+  if (!status.ok()) return status;
+  if (!clean_up(env).ok()) clean_up(env);
+  return Status::success();
 }
 
 bool read_marker(Env* env, std::vector<Move>* moves, Status* error) {

@@ -1,0 +1,76 @@
+// A run stopped dead at each of its file operations in turn, as by a kill
+// (the files stay as they stand) or a power cut (what was never made durable
+// is lost). The pair as it stands is old or new unless a commit is pending;
+// one run after it completes or discards the interrupted work, leaves the
+// pair whole and nothing stray, and the run after that succeeds.
+#include <cstdio>
+
+#include <gtest/gtest.h>
+
+#include "app/replacement.h"
+#include "app/run_scenes.h"
+#include "e2e/harness.h"
+
+namespace quirel::testing {
+namespace {
+
+TEST(Crash, AtEveryOperationTheNextRunLeavesThePairWhole) {
+  int crash_points = 0, pending = 0;
+  for (const Scene& scene : scenes()) {
+    MemoryEnv probe = scene.before;
+    FaultEnv clean(&probe);
+    ASSERT_EQ(run_on(&clean, scene.arguments), 0) << scene.name;
+    for (bool power_cut : {false, true}) {
+      for (int n = 1; n <= clean.total(); ++n) {
+        std::string label = scene.name + ", " + (power_cut ? "power cut" : "kill") + " at operation " +
+                            std::to_string(n) + " of " + std::to_string(clean.total());
+        MemoryEnv env = scene.before;
+        FaultEnv crash(&env);
+        if (power_cut) crash.model_power_cut(&env);
+        crash.crash_at(n);
+        run_on(&crash, scene.arguments);
+        ASSERT_TRUE(crash.crashed()) << label;
+        crash.bury();
+        ++crash_points;
+        label += " (" + crash.injected + ")";
+        if (env.files.count(commit_marker_name)) {
+          ++pending;
+        } else {
+          Pair standing = pair_of(env, scene);
+          EXPECT_TRUE(standing == scene.fallback || standing == scene.success)
+              << label << ": without a commit marker the pair is neither the old nor the new one";
+        }
+        expect_recovers(&env, scene, label);
+      }
+    }
+  }
+  std::printf("crash points: %d (%d left a commit for the next run to complete)\n", crash_points, pending);
+}
+
+TEST(Crash, KillBetweenTheTwoRenamesIsCompletedByTheNextRun) {
+  const Scene& scene = scenes()[0];
+  MemoryEnv probe = scene.before;
+  FaultEnv clean(&probe);
+  run_on(&clean, scene.arguments);
+  int at = clean.op_number("rename NEWS.CLR.quirel-new NEWS.CLR");
+  ASSERT_GT(at, 0);
+
+  MemoryEnv env = scene.before;
+  FaultEnv crash(&env);
+  crash.crash_at(at);
+  run_on(&crash, scene.arguments);
+  crash.bury();
+  EXPECT_TRUE(env.files["NEWS.BBS"] == *scene.success.plain) << "the plain newspaper is not yet the new one";
+  EXPECT_TRUE(env.files["NEWS.CLR"] == *scene.fallback.colour) << "the colour newspaper is not still the old one";
+  ASSERT_TRUE(env.files.count(commit_marker_name));
+
+  env.out.clear();
+  EXPECT_EQ(run_on(&env, {}), 0) << env.err;
+  EXPECT_NE(env.out.find("Completing Interrupted Newspaper Replacement\n"), std::string::npos) << env.out;
+  EXPECT_TRUE(pair_of(env, scene) == scene.refreshed[1]);
+  e2e::expect_pair_in_step(env.files["NEWS.BBS"], env.files["NEWS.CLR"]);
+  EXPECT_EQ(strays(env), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace quirel::testing

@@ -1,0 +1,249 @@
+#include "platform/fault_env.h"
+
+namespace quirel::testing {
+namespace {
+
+std::string parent_of(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+Status injected_failure(Op op) { return Status::failure(std::string("injected ") + op_name(op) + " failure"); }
+
+}  // namespace
+
+const char* op_name(Op op) {
+  switch (op) {
+    case Op::open: return "open";
+    case Op::read: return "read";
+    case Op::write: return "write";
+    case Op::sync: return "sync";
+    case Op::close: return "close";
+    case Op::rename: return "rename";
+    case Op::link: return "link";
+    case Op::remove: return "remove";
+    case Op::exists: return "exists";
+    case Op::sync_parent: return "sync_parent";
+    case Op::lock: return "lock";
+  }
+  return "?";
+}
+
+FaultEnv::FaultEnv(Env* inner) : inner_(inner) {}
+
+void FaultEnv::fail(Op op, int n, bool persistent) { failures_[op] = {n, persistent}; }
+
+void FaultEnv::crash_at(int n) { crash_at_ = n; }
+
+int FaultEnv::count(Op op) const {
+  auto it = counts_.find(op);
+  return it == counts_.end() ? 0 : it->second;
+}
+
+int FaultEnv::op_number(const std::string& entry) const {
+  int number = 0, found = 0;
+  for (const std::string& logged : log) {
+    if (logged.starts_with("say ")) continue;
+    ++number;
+    if (logged == entry) found = number;
+  }
+  return found;
+}
+
+bool FaultEnv::strike(Op op, const std::string& detail) {
+  ++total_;
+  int n = ++counts_[op];
+  std::string entry = std::string(op_name(op)) + " " + detail;
+  if (crashed_) return true;
+  bool hit = false;
+  if (crash_at_ > 0 && total_ == crash_at_) {
+    crashed_ = true;
+    hit = true;
+  } else if (auto f = failures_.find(op); f != failures_.end()) {
+    hit = n == f->second.first || (f->second.second && n > f->second.first);
+  }
+  if (hit && injected.empty()) injected = entry;
+  log.push_back(hit ? "!" + entry : entry);
+  return hit;
+}
+
+Status FaultEnv::open_read(const std::string& path, FileId* file) {
+  if (strike(Op::open, path)) return injected_failure(Op::open);
+  Status status = inner_->open_read(path, file);
+  if (status.ok()) open_[*file] = path;
+  return status;
+}
+
+Status FaultEnv::create(const std::string& path, FileId* file) {
+  if (strike(Op::open, path)) return injected_failure(Op::open);
+  Status status = inner_->create(path, file);
+  if (status.ok()) {
+    open_[*file] = path;
+    note_create(path);
+  }
+  return status;
+}
+
+Status FaultEnv::read(FileId file, char* buffer, std::size_t size, std::size_t* got) {
+  if (strike(Op::read, open_[file])) {
+    *got = 0;
+    return injected_failure(Op::read);
+  }
+  return inner_->read(file, buffer, size, got);
+}
+
+Status FaultEnv::write(FileId file, std::string_view bytes) {
+  if (strike(Op::write, open_[file])) {
+    if (!crashed_) inner_->write(file, bytes.substr(0, bytes.size() / 2));
+    return injected_failure(Op::write);
+  }
+  return inner_->write(file, bytes);
+}
+
+Status FaultEnv::sync(FileId file) {
+  if (strike(Op::sync, open_[file])) return injected_failure(Op::sync);
+  Status status = inner_->sync(file);
+  if (status.ok()) note_sync(file);
+  return status;
+}
+
+Status FaultEnv::close(FileId file) {
+  if (strike(Op::close, open_[file])) {
+    if (crashed_) return injected_failure(Op::close);
+    // A close that reports an error still gives the file up.
+    inner_->close(file);
+    open_.erase(file);
+    return injected_failure(Op::close);
+  }
+  open_.erase(file);
+  return inner_->close(file);
+}
+
+Status FaultEnv::rename(const std::string& from, const std::string& to) {
+  if (strike(Op::rename, from + " " + to)) return injected_failure(Op::rename);
+  Status status = inner_->rename(from, to);
+  if (status.ok()) note_rename(from, to);
+  return status;
+}
+
+Status FaultEnv::link(const std::string& from, const std::string& to) {
+  if (strike(Op::link, from + " " + to)) return injected_failure(Op::link);
+  Status status = inner_->link(from, to);
+  if (status.ok() && memory_ && names_.count(from)) names_[to] = names_[from];
+  return status;
+}
+
+Status FaultEnv::remove(const std::string& path) {
+  if (strike(Op::remove, path)) return injected_failure(Op::remove);
+  Status status = inner_->remove(path);
+  if (status.ok()) note_remove(path);
+  return status;
+}
+
+Status FaultEnv::exists(const std::string& path) {
+  if (strike(Op::exists, path)) return injected_failure(Op::exists);
+  return inner_->exists(path);
+}
+
+Status FaultEnv::sync_parent(const std::string& path) {
+  if (strike(Op::sync_parent, path)) return injected_failure(Op::sync_parent);
+  Status status = inner_->sync_parent(path);
+  if (status.ok()) note_sync_parent(path);
+  return status;
+}
+
+Status FaultEnv::lock(const std::string& path, bool wait, FileId* lock) {
+  if (strike(Op::lock, path)) return injected_failure(Op::lock);
+  Status status = inner_->lock(path, wait, lock);
+  if (status.ok()) {
+    open_[*lock] = path;
+    if (memory_ && !names_.count(path)) note_create(path);
+  }
+  return status;
+}
+
+void FaultEnv::console_clear() {
+  if (!console_off()) inner_->console_clear();
+}
+void FaultEnv::console_move_to(int row, int column) {
+  if (!console_off()) inner_->console_move_to(row, column);
+}
+void FaultEnv::console_show_cursor(bool visible) {
+  if (!console_off()) inner_->console_show_cursor(visible);
+}
+void FaultEnv::console_write(std::string_view text) {
+  if (crashed_) return;
+  std::string_view said = text.ends_with('\n') ? text.substr(0, text.size() - 1) : text;
+  log.push_back("say " + std::string(said));
+  if (!mute_console) inner_->console_write(text);
+}
+void FaultEnv::console_write_error(std::string_view text) {
+  if (!console_off()) inner_->console_write_error(text);
+}
+
+void FaultEnv::model_power_cut(MemoryEnv* memory) {
+  memory_ = memory;
+  names_.clear();
+  durable_data_.clear();
+  for (const auto& [path, bytes] : memory->files) {
+    names_[path] = next_inode_;
+    durable_data_[next_inode_++] = bytes;
+  }
+  durable_names_ = names_;
+}
+
+void FaultEnv::note_create(const std::string& path) {
+  if (memory_) names_[path] = next_inode_++;
+}
+
+void FaultEnv::note_rename(const std::string& from, const std::string& to) {
+  if (!memory_) return;
+  auto it = names_.find(from);
+  if (it == names_.end()) return;
+  int inode = it->second;
+  names_.erase(it);
+  names_[to] = inode;
+}
+
+void FaultEnv::note_remove(const std::string& path) {
+  if (memory_) names_.erase(path);
+}
+
+void FaultEnv::note_sync(FileId file) {
+  if (!memory_) return;
+  const std::string& path = open_[file];
+  auto it = names_.find(path);
+  if (it != names_.end()) durable_data_[it->second] = memory_->files[path];
+}
+
+void FaultEnv::note_sync_parent(const std::string& path) {
+  if (!memory_) return;
+  std::string folder = parent_of(path);
+  std::set<std::string> entries;
+  for (const auto& [name, inode] : names_)
+    if (parent_of(name) == folder) entries.insert(name);
+  for (const auto& [name, inode] : durable_names_)
+    if (parent_of(name) == folder) entries.insert(name);
+  for (const std::string& name : entries) {
+    auto now = names_.find(name);
+    if (now == names_.end())
+      durable_names_.erase(name);
+    else
+      durable_names_[name] = now->second;
+  }
+}
+
+void FaultEnv::bury() {
+  for (const auto& [file, path] : open_) inner_->close(file);
+  open_.clear();
+  if (!memory_ || !crashed_) return;
+  std::map<std::string, std::string> left;
+  for (const auto& [name, inode] : durable_names_) {
+    auto data = durable_data_.find(inode);
+    left[name] = data == durable_data_.end() ? std::string() : data->second;
+  }
+  memory_->files = left;
+  names_ = durable_names_;
+}
+
+}  // namespace quirel::testing

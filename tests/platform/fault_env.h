@@ -1,0 +1,109 @@
+// An Env that wraps another and makes chosen file operations fail, or
+// "crashes" the run at a chosen operation: from there on every operation
+// does nothing and fails, so the files stand as they were at that instant.
+// Over a MemoryEnv it can also model a power cut: what was never made
+// durable (file contents not synced, directory entries whose folder was not
+// synced) is lost at the crash.
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/env.h"
+#include "platform/memory_env.h"
+
+namespace quirel::testing {
+
+// The kinds of file operation. `open` is both open_read and create.
+enum class Op { open, read, write, sync, close, rename, link, remove, exists, sync_parent, lock };
+inline constexpr Op all_ops[] = {Op::open,   Op::read,   Op::write,  Op::sync,        Op::close, Op::rename,
+                                 Op::link,   Op::remove, Op::exists, Op::sync_parent, Op::lock};
+const char* op_name(Op op);
+
+class FaultEnv : public Env {
+ public:
+  explicit FaultEnv(Env* inner);
+
+  // The n-th operation of `op` (counted from 1) fails; with `persistent`,
+  // every later one of that kind fails as well. A failing write hands the
+  // first half of its bytes on before it fails, as a full disk does.
+  void fail(Op op, int n, bool persistent = false);
+  // The n-th file operation of any kind (counted from 1) and everything
+  // after it does nothing and fails.
+  void crash_at(int n);
+  // Keeps, from here on, what a power cut would leave of the files of
+  // `memory` (which must be the inner Env): at the crash they go back to it.
+  void model_power_cut(MemoryEnv* memory);
+  // Console output is dropped instead of handed on.
+  bool mute_console = false;
+
+  // Ends the crashed "process": the files it held open are closed in the
+  // inner Env, as the kernel closes them, and the lost changes are undone
+  // when a power cut is modelled.
+  void bury();
+
+  bool crashed() const { return crashed_; }
+  // Operations seen so far, of one kind and in all.
+  int count(Op op) const;
+  int total() const { return total_; }
+  // Every file operation seen, as "op detail", in order, with each text
+  // written to standard output as "say text"; an injected failure is marked
+  // with a leading '!'.
+  std::vector<std::string> log;
+  // The number of the operation logged as `entry` (the last such), as
+  // crash_at counts; 0 when there is none.
+  int op_number(const std::string& entry) const;
+  // The detail of the operation where the failure or crash was injected,
+  // as "op path"; empty when none was.
+  std::string injected;
+
+  Status open_read(const std::string& path, FileId* file) override;
+  Status create(const std::string& path, FileId* file) override;
+  Status read(FileId file, char* buffer, std::size_t size, std::size_t* got) override;
+  Status write(FileId file, std::string_view bytes) override;
+  Status sync(FileId file) override;
+  Status close(FileId file) override;
+  Status rename(const std::string& from, const std::string& to) override;
+  Status link(const std::string& from, const std::string& to) override;
+  Status remove(const std::string& path) override;
+  Status exists(const std::string& path) override;
+  Status sync_parent(const std::string& path) override;
+  Status lock(const std::string& path, bool wait, FileId* lock) override;
+  LocalTime now() override { return inner_->now(); }
+  bool console_is_terminal() override { return inner_->console_is_terminal(); }
+  void console_clear() override;
+  void console_move_to(int row, int column) override;
+  void console_show_cursor(bool visible) override;
+  void console_write(std::string_view text) override;
+  void console_write_error(std::string_view text) override;
+
+ private:
+  // Counts the operation; true when it is to fail (or the run has crashed).
+  bool strike(Op op, const std::string& detail);
+  bool console_off() const { return mute_console || crashed_; }
+
+  // The power-cut model: files as inodes, names as durable entries.
+  void note_create(const std::string& path);
+  void note_rename(const std::string& from, const std::string& to);
+  void note_remove(const std::string& path);
+  void note_sync(FileId file);
+  void note_sync_parent(const std::string& path);
+
+  Env* inner_;
+  std::map<Op, int> counts_;
+  int total_ = 0;
+  std::map<Op, std::pair<int, bool>> failures_;  // kind -> (n, persistent)
+  int crash_at_ = 0;
+  bool crashed_ = false;
+  std::map<FileId, std::string> open_;  // handed out by the inner Env, by path
+
+  MemoryEnv* memory_ = nullptr;
+  int next_inode_ = 1;
+  std::map<std::string, int> names_;          // path -> inode, as now
+  std::map<std::string, int> durable_names_;  // path -> inode, after a power cut
+  std::map<int, std::string> durable_data_;   // inode -> bytes last synced
+};
+
+}  // namespace quirel::testing
