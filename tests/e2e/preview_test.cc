@@ -1,0 +1,196 @@
+// quirel --preview run by the built binary: on a real terminal (a tmux pane
+// of 80 by 25) the box is drawn with its UTF-8 glyphs in its colours, and
+// into a pipe the text is the same; the directory is left as it was.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+namespace quirel::e2e {
+namespace {
+
+std::string shell_output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+std::string shell_quoted(const std::string& s) {
+  std::string out = "'";
+  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::vector<std::string> rows_of(const std::string& text) {
+  std::vector<std::string> rows;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+    std::string row = text.substr(start, end - start);
+    while (!row.empty() && row.back() == ' ') row.pop_back();
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+struct Pane {
+  int status = -1;
+  std::vector<std::string> rows;         // the text, trailing blanks trimmed
+  std::vector<std::string> styled_rows;  // with the colours as escape sequences
+};
+
+// Runs `shell_line` in a fresh tmux pane in `dir` and reads the screen once
+// it has ended. The pane takes UTF-8 whatever the locale.
+Pane run_in_pane(const Sandbox& box, const std::string& shell_line) {
+  std::string tmux = "tmux -L " + shell_quoted("quirel-preview-" + std::to_string(getpid())) + " -f /dev/null -u";
+  std::string inner = "cd " + shell_quoted(box.dir()) + " && " + shell_line + "; echo $? > rc; sleep 60";
+  std::system((tmux + " new-session -d -x 80 -y 25 " + shell_quoted(inner)).c_str());
+  Pane pane;
+  for (int i = 0; i < 600 && !box.exists("rc"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  if (box.exists("rc")) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    pane.status = std::atoi(box.read("rc").c_str());
+    pane.rows = rows_of(shell_output(tmux + " capture-pane -p"));
+    pane.styled_rows = rows_of(shell_output(tmux + " capture-pane -p -e"));
+  }
+  std::system((tmux + " kill-server").c_str());
+  std::remove(box.path("rc").c_str());
+  return pane;
+}
+
+std::string quirel_command() {
+  const char* runner = std::getenv("QUIREL_RUNNER");
+  const char* binary = std::getenv("QUIREL_BINARY");
+  return (runner && *runner ? std::string(runner) + " " : std::string()) +
+         shell_quoted(binary && *binary ? binary : QUIREL_BINARY);
+}
+
+const std::string box_top = "      ╔" + repeat("═", 20) + "╗  Date: ";
+const std::string box_middle = "══════╣ Club meeting moved ╠" + repeat("═", 50);
+const std::string box_bottom = "      ╚" + repeat("═", 20) + "╝";
+
+// The bundled example, posted once: the end mark is on.
+class E2EPreview : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    box.write("QUIREL.CFG", read_source_file("examples/QUIREL.CFG"));
+    box.write("article.txt", read_source_file("examples/article.txt"));
+    Result posted = run_quirel(box.dir(), {"article.txt"});
+    ASSERT_EQ(posted.status, 0) << posted.err;
+    plain = box.read("NEWS.BBS");
+    colour = box.read("NEWS.CLR");
+    names = box.names();
+  }
+
+  void expect_untouched() const {
+    EXPECT_EQ(box.names(), names);
+    EXPECT_EQ(box.read("NEWS.BBS"), plain);
+    EXPECT_EQ(box.read("NEWS.CLR"), colour);
+  }
+
+  void expect_newspaper_rows(const std::vector<std::string>& rows, std::size_t first) const {
+    ASSERT_GE(rows.size(), first + 12);
+    EXPECT_EQ(rows[first], "-» QUIREL Version 1.04");
+    EXPECT_TRUE(rows[first + 3].starts_with(box_top)) << rows[first + 3];
+    EXPECT_EQ(rows[first + 4], box_middle);
+    EXPECT_EQ(rows[first + 5], box_bottom);
+    EXPECT_EQ(rows[first + 6], "The monthly meeting of the users' club moves from Tuesday to Friday,");
+    EXPECT_EQ(rows[first + 11], "►");
+  }
+
+  Sandbox box;
+  std::string plain, colour;
+  std::vector<std::string> names;
+};
+
+TEST_F(E2EPreview, DrawsTheBoxInUtf8OnATerminal) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (under_runner()) GTEST_SKIP() << "a Windows console shows UTF-8 only under code page 65001";
+  Pane plain_pane = run_in_pane(box, quirel_command() + " --preview --plain");
+  EXPECT_EQ(plain_pane.status, 0);
+  expect_newspaper_rows(plain_pane.rows, 0);
+
+  Pane colour_pane = run_in_pane(box, quirel_command() + " --preview");
+  EXPECT_EQ(colour_pane.status, 0);
+  expect_newspaper_rows(colour_pane.rows, 0);
+  // The box in its colours (background 4, foreground 3), the headline in its
+  // own (1 and 7).
+  ASSERT_GE(colour_pane.styled_rows.size(), 5u);
+  const std::string& middle = colour_pane.styled_rows[4];
+  EXPECT_NE(middle.find("\x1B[33m"), std::string::npos) << middle;
+  EXPECT_NE(middle.find("\x1B[44m"), std::string::npos) << middle;
+  EXPECT_NE(middle.find("\x1B[41m Club meeting moved"), std::string::npos) << middle;
+  expect_untouched();
+}
+
+TEST_F(E2EPreview, ClearScreenLineClearsTheTerminal) {
+  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (under_runner()) GTEST_SKIP() << "a Windows console shows UTF-8 only under code page 65001";
+  ConfigLines config;
+  config.clear_screen = "Y";
+  config.end_mark = "Y";
+  box.write("QUIREL.CFG", config.text());
+  std::remove(box.path("NEWS.BBS").c_str());
+  std::remove(box.path("NEWS.CLR").c_str());
+  ASSERT_EQ(run_quirel(box.dir(), {"article.txt"}).status, 0);
+  for (const char* option : {" --preview", " --preview --plain"}) {
+    Pane pane = run_in_pane(box, "printf 'old text\\n'; " + quirel_command() + option);
+    EXPECT_EQ(pane.status, 0) << option;
+    ASSERT_GE(pane.rows.size(), 14u) << option;
+    EXPECT_EQ(pane.rows[0], "") << option;  // the clear-screen line's own line end
+    expect_newspaper_rows(pane.rows, 1);
+    for (const std::string& row : pane.rows) EXPECT_EQ(row.find("old text"), std::string::npos) << option;
+  }
+}
+
+TEST_F(E2EPreview, IntoAPipeTheSameTextAndNothingTouched) {
+  Result shown = run_quirel(box.dir(), {"--preview", "--plain"});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_EQ(shown.err, "");
+  std::vector<std::string> rows = rows_of(shown.out);
+  expect_newspaper_rows(rows, 0);
+  EXPECT_EQ(rows.size(), 12u);
+
+  Result coloured = run_quirel(box.dir(), {"--preview"});
+  EXPECT_EQ(coloured.status, 0);
+  EXPECT_NE(coloured.out.find("\x1B[44m\x1B[33m══════╣\x1B[41m\x1B[37m Club meeting moved \x1B[44m\x1B[33m╠═"),
+            std::string::npos);
+  EXPECT_TRUE(coloured.out.ends_with("\x1B[40m\x1B[37m►\x1B[0m\n"));
+  EXPECT_EQ(coloured.out.find("QUIREL - Version"), std::string::npos);  // no banner
+  expect_untouched();
+}
+
+TEST_F(E2EPreview, MissingNewspaperOrConfigurationGivesStatusOne) {
+  std::remove(box.path("NEWS.CLR").c_str());
+  Result no_colour = run_quirel(box.dir(), {"--preview"});
+  EXPECT_EQ(no_colour.status, 1);
+  EXPECT_EQ(no_colour.out, "");
+  EXPECT_NE(no_colour.err.find("NEWS.CLR"), std::string::npos) << no_colour.err;
+
+  std::remove(box.path("QUIREL.CFG").c_str());
+  Result no_config = run_quirel(box.dir(), {"--preview", "--plain"});
+  EXPECT_EQ(no_config.status, 1);
+  EXPECT_EQ(no_config.out, "");
+  EXPECT_NE(no_config.err.find("QUIREL.CFG"), std::string::npos) << no_config.err;
+  EXPECT_EQ(box.read("NEWS.BBS"), plain);
+  EXPECT_FALSE(box.exists("QUIREL.LCK"));
+}
+
+}  // namespace
+}  // namespace quirel::e2e
