@@ -147,6 +147,10 @@ std::optional<unsigned char> byte_of(char32_t c) {
 }
 
 void append_character(char32_t c, std::string* out) {
+  if (c < 0x80) {
+    out->push_back(static_cast<char>(c));
+    return;
+  }
   auto sub = std::lower_bound(std::begin(substitutes), std::end(substitutes), c,
                               [](const Substitute& s, char32_t value) { return s.code_point < value; });
   if (sub != std::end(substitutes) && sub->code_point == c) {

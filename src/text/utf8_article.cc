@@ -55,6 +55,7 @@ Utf8Decoder::Step Utf8Decoder::feed(unsigned char byte, char32_t* c, bool* retry
 void Utf8Check::feed(std::string_view bytes) {
   for (char ch : bytes) {
     if (stopped_ || invalid_) return;
+    if (static_cast<unsigned char>(ch) < 0x80 && ch != ctrl_z && !decoder_.pending()) continue;
     if (ch == ctrl_z && !decoder_.pending()) {
       stopped_ = true;
       return;
@@ -78,6 +79,13 @@ bool Utf8Check::is_utf8() const { return !invalid_ && !decoder_.pending() && mul
 
 void Utf8ToCp437::convert(std::string_view raw, std::string* out) {
   for (std::size_t i = 0; i < raw.size();) {
+    if (!decoder_.pending() && static_cast<unsigned char>(raw[i]) < 0x80) {
+      std::size_t run = i + 1;
+      while (run < raw.size() && static_cast<unsigned char>(raw[run]) < 0x80) ++run;
+      out->append(raw.substr(i, run - i));
+      i = run;
+      continue;
+    }
     char32_t c;
     bool retry;
     switch (decoder_.feed(static_cast<unsigned char>(raw[i]), &c, &retry)) {
