@@ -53,11 +53,17 @@ class PosixEnv : public Env {
   Status open_read(const std::string& path, FileId* file) override {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return from_errno(path, errno);
+    // A directory cannot be read as text, and a device such as /dev/zero
+    // would never end: neither is a newspaper or an article.
     struct stat st;
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-      int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    if (fstat(fd, &st) != 0) {
+      Status status = Status::failure(path + ": " + strerror(errno));
       ::close(fd);
-      return Status::failure(path + ": " + strerror(error));
+      return status;
+    }
+    if (S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+      ::close(fd);
+      return Status::failure(path + (S_ISDIR(st.st_mode) ? ": is a directory" : ": is a device, not a file"));
     }
     *file = fd;
     return Status::success();

@@ -1,0 +1,298 @@
+// Real faults on real files: leftovers that point at /dev/full, a disk that
+// fills up, a configured directory that is missing, a newspaper replaced by a
+// directory, a newspaper or article that cannot be read or never ends, and a
+// run killed between its two renames. None of them may change the
+// newspapers unless the whole new pair is put in place.
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <climits>
+
+#include <gtest/gtest.h>
+
+#include "app/run.h"
+#include "e2e/harness.h"
+#include "platform/fault_env.h"
+
+namespace quirel::e2e {
+namespace {
+
+std::string long_article(const std::string& headline, int lines) {
+  std::string text = headline + "\r\n";
+  for (int i = 0; i < lines; ++i) text += "Line " + std::to_string(i) + " of " + headline + ", a line of the body.\r\n";
+  return text;
+}
+
+bool is_stray(const std::string& name) {
+  return name == "TEMP.BBS" || name == "TEMP.CLR" || name == "QUIREL.CMT" || name == "QUIREL.CM~" ||
+         name.ends_with(".quirel-new");
+}
+
+std::vector<std::string> strays_in(const Sandbox& box) {
+  std::vector<std::string> found;
+  for (const std::string& name : box.names())
+    if (is_stray(name)) found.push_back(name);
+  return found;
+}
+
+std::string slurp(const std::string& path) {
+  std::string bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char block[4096];
+    for (std::size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) bytes.append(block, n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+
+// Runs quirel in `dir` like run_quirel, but ends it with SIGALRM after
+// `seconds`: a run that never ends fails the test instead of hanging it.
+Result run_bounded(const std::string& dir, const std::vector<std::string>& arguments, unsigned seconds) {
+  std::string out_path = dir + ".bounded.out", err_path = dir + ".bounded.err";
+  const char* binary = std::getenv("QUIREL_BINARY");
+  std::string program = binary && *binary ? binary : QUIREL_BINARY;
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char*> argv{program.data()};
+    std::vector<std::string> args = arguments;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    alarm(seconds);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  Result result;
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.out = slurp(out_path);
+  result.err = slurp(err_path);
+  unlink(out_path.c_str());
+  unlink(err_path.c_str());
+  return result;
+}
+
+class Failure : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    box.write("QUIREL.CFG", config.text());
+    box.write("old.txt", long_article("Standing article", 30));
+    ASSERT_EQ(run_quirel(box.dir(), {"old.txt"}).status, 0);
+    old_plain = box.read("NEWS.BBS");
+    old_colour = box.read("NEWS.CLR");
+    box.write("a.txt", long_article("New article", 5));
+  }
+  void expect_old_pair() {
+    EXPECT_TRUE(box.read("NEWS.BBS") == old_plain) << "the plain newspaper changed";
+    EXPECT_TRUE(box.read("NEWS.CLR") == old_colour) << "the colour newspaper changed";
+  }
+  void expect_new_pair() {
+    std::string plain = box.read("NEWS.BBS"), colour = box.read("NEWS.CLR");
+    EXPECT_NE(plain.find("New article"), std::string::npos);
+    EXPECT_TRUE(plain.ends_with(old_plain.substr(old_plain.find("\r\n\r\n\r\n") + 6))) << "old articles lost";
+    expect_pair_in_step(plain, colour);
+  }
+
+  Sandbox box;
+  ConfigLines config;
+  std::string old_plain, old_colour;
+};
+
+TEST_F(Failure, LeftoversThatPointAtDevFullAreReplacedNotWrittenThrough) {
+  if (under_runner()) GTEST_SKIP() << "symbolic links to devices are not what a Windows directory holds";
+  for (const char* name : {"TEMP.BBS", "TEMP.CLR", "NEWS.BBS.quirel-new", "NEWS.CLR.quirel-new", "QUIREL.CM~"})
+    ASSERT_EQ(symlink("/dev/full", box.path(name).c_str()), 0) << name;
+  Result r = run_quirel(box.dir(), {"a.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  expect_new_pair();
+  EXPECT_EQ(strays_in(box), std::vector<std::string>{});
+  struct stat st;
+  ASSERT_EQ(stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// A small file system mounted for the test: a disk that really fills up.
+class SmallVolume {
+ public:
+  SmallVolume(const std::string& path, const char* size) : path_(path) {
+    mkdir(path.c_str(), 0755);
+    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+  }
+  ~SmallVolume() {
+    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+};
+
+TEST_F(Failure, AFullDiskLeavesTheOldPairAndNoWorkingCopy) {
+  if (under_runner()) GTEST_SKIP() << "the small volume is a Linux mount";
+  struct Case {
+    const char* name;
+    bool working_directory_on_it;  // else only the newspapers are
+    std::string message;
+  } cases[] = {
+      {"the working directory's disk is full", true, "Unable to Write Newspaper Files\n"},
+      {"the newspapers' disk is full (the stages are copies)", false, "Unable to Replace Newspaper Files\n"},
+  };
+  // About 70 KB a newspaper: the old pair fits, a second copy of it does not.
+  Sandbox maker;
+  maker.write("QUIREL.CFG", ConfigLines().text());
+  maker.write("big.txt", long_article("Big", 1800));
+  ASSERT_EQ(run_quirel(maker.dir(), {"big.txt"}).status, 0);
+  for (const Case& c : cases) {
+    Sandbox outer;
+    SmallVolume volume(outer.path("small"), "192k");
+    if (!volume.mounted()) GTEST_SKIP() << "cannot mount a small file system here (needs root)";
+    std::string work = c.working_directory_on_it ? outer.path("small") : outer.dir();
+    std::string news = outer.path("small");
+    ConfigLines lines;
+    if (!c.working_directory_on_it) {
+      lines.plain_path = "small/NEWS.BBS";
+      lines.colour_path = "small/NEWS.CLR";
+    }
+    std::string setup = "printf '%s' '" + lines.text() + "' > " + work + "/QUIREL.CFG && cp " + box.path("a.txt") +
+                        " " + work + "/a.txt && cp " + maker.path("NEWS.BBS") + " " + maker.path("NEWS.CLR") + " " +
+                        news + "/";
+    ASSERT_EQ(std::system(setup.c_str()), 0) << "case: " << c.name << ": the old pair does not fit";
+    std::string before_plain = slurp(news + "/NEWS.BBS"), before_colour = slurp(news + "/NEWS.CLR");
+    ASSERT_GT(before_plain.size(), 60000u);
+    Result r = run_quirel(work, {"a.txt"});
+    EXPECT_EQ(r.status, 1) << "case: " << c.name;
+    EXPECT_EQ(r.err, c.message) << "case: " << c.name;
+    EXPECT_TRUE(slurp(news + "/NEWS.BBS") == before_plain) << "case: " << c.name;
+    EXPECT_TRUE(slurp(news + "/NEWS.CLR") == before_colour) << "case: " << c.name;
+    for (const std::string& dir : {work, news})
+      for (const char* name : {"TEMP.BBS", "TEMP.CLR", "NEWS.BBS.quirel-new", "NEWS.CLR.quirel-new",
+                                      "QUIREL.CMT", "QUIREL.CM~"}) {
+        struct stat st;
+        EXPECT_NE(lstat((dir + "/" + name).c_str(), &st), 0) << "case: " << c.name << ": left " << dir << "/" << name;
+      }
+  }
+}
+
+TEST_F(Failure, AMissingDirectoryForOneNewspaperPutsNeitherInPlace) {
+  Sandbox first;  // a first run: neither newspaper exists yet
+  ConfigLines lines;
+  lines.colour_path = "missing/NEWS.CLR";
+  first.write("QUIREL.CFG", lines.text());
+  first.write("a.txt", long_article("New article", 5));
+  Result r = run_quirel(first.dir(), {"a.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Unable to Replace Newspaper Files\n");
+  EXPECT_EQ(first.names(), (std::vector<std::string>{"QUIREL.CFG", "a.txt"}));
+}
+
+TEST_F(Failure, ANewspaperReplacedByADirectoryIsLeftAloneWithItsPartner) {
+  for (const std::string name : {"NEWS.BBS", "NEWS.CLR"}) {
+    const std::string& partner = name == "NEWS.BBS" ? old_colour : old_plain;
+    const std::string partner_name = name == "NEWS.BBS" ? "NEWS.CLR" : "NEWS.BBS";
+    box.write(partner_name, partner);
+    std::remove(box.path(name).c_str());
+    box.make_dir(name);
+    box.write(name + "/inside.txt", "kept");
+    Result r = run_quirel(box.dir(), {"a.txt"});
+    EXPECT_EQ(r.status, 1) << "case: " << name;
+    EXPECT_EQ(r.err, "Unable to Read Old Newspaper\n") << "case: " << name;
+    EXPECT_TRUE(box.read(partner_name) == partner) << "case: " << name;
+    EXPECT_EQ(box.read(name + "/inside.txt"), "kept") << "case: " << name;
+    EXPECT_EQ(strays_in(box), std::vector<std::string>{}) << "case: " << name;
+    std::remove(box.path(name + "/inside.txt").c_str());
+    rmdir(box.path(name).c_str());
+  }
+}
+
+// Permissions do not stop root, so the read errors come from files that
+// fail every read (/proc/self/mem of the reading process at offset 0) and
+// the endless input from /dev/zero.
+TEST_F(Failure, InputThatCannotBeReadOrNeverEndsStopsTheRunWithTheOldPair) {
+  if (under_runner()) GTEST_SKIP() << "the unreadable files are Linux ones";
+  struct stat st;
+  if (stat("/proc/self/mem", &st) != 0) GTEST_SKIP() << "no /proc/self/mem here";
+  struct Case {
+    const char* name;
+    std::string link;     // the path made a link
+    std::string target;   // what it points at
+    std::string article;  // the run's argument
+    std::string message;
+  } cases[] = {
+      {"old plain newspaper fails every read", "NEWS.BBS", "/proc/self/mem", "a.txt", "Unable to Read Old Newspaper\n"},
+      {"old colour newspaper fails every read", "NEWS.CLR", "/proc/self/mem", "a.txt", "Unable to Read Old Newspaper\n"},
+      {"article fails every read", "b.txt", "/proc/self/mem", "b.txt", "Unable to Read New Article\n"},
+      {"old plain newspaper never ends", "NEWS.BBS", "/dev/zero", "a.txt", "Unable to Read Old Newspaper\n"},
+      {"article never ends", "b.txt", "/dev/zero", "b.txt", "Unable to Read New Article\n"},
+  };
+  for (const Case& c : cases) {
+    box.write("NEWS.BBS", old_plain);
+    box.write("NEWS.CLR", old_colour);
+    std::remove(box.path(c.link).c_str());
+    ASSERT_EQ(symlink(c.target.c_str(), box.path(c.link).c_str()), 0);
+    Result r = run_bounded(box.dir(), {c.article}, 20);
+    EXPECT_EQ(r.status, 1) << "case: " << c.name << (r.status == 128 + SIGALRM ? " (the run never ended)" : "");
+    EXPECT_EQ(r.err, c.message) << "case: " << c.name;
+    struct stat link_st;
+    EXPECT_EQ(lstat(box.path(c.link).c_str(), &link_st), 0);
+    EXPECT_TRUE(S_ISLNK(link_st.st_mode)) << "case: " << c.name << ": the link was replaced";
+    if (c.link != "NEWS.BBS") {
+      EXPECT_TRUE(box.read("NEWS.BBS") == old_plain) << "case: " << c.name;
+    }
+    if (c.link != "NEWS.CLR") {
+      EXPECT_TRUE(box.read("NEWS.CLR") == old_colour) << "case: " << c.name;
+    }
+    EXPECT_EQ(strays_in(box), std::vector<std::string>{}) << "case: " << c.name;
+    std::remove(box.path(c.link).c_str());
+  }
+}
+
+// The kill comes through the platform seam in this process, at the rename
+// of the colour stage; the real binary then finds the marker.
+TEST_F(Failure, AKillBetweenTheTwoRenamesIsCompletedByTheNextRun) {
+  char here[PATH_MAX];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  auto run_in = [&](const std::string& dir, testing::FaultEnv* env) {
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+    run({"a.txt"}, env);
+    env->bury();
+    EXPECT_EQ(chdir(here), 0);
+  };
+  Sandbox probe;
+  probe.write("QUIREL.CFG", config.text());
+  probe.write("a.txt", box.read("a.txt"));
+  probe.write("NEWS.BBS", old_plain);
+  probe.write("NEWS.CLR", old_colour);
+  testing::FaultEnv clean(default_env());
+  clean.mute_console = true;
+  run_in(probe.dir(), &clean);
+  int at = clean.op_number("rename NEWS.CLR.quirel-new NEWS.CLR");
+  ASSERT_GT(at, 0);
+
+  testing::FaultEnv crash(default_env());
+  crash.mute_console = true;
+  crash.crash_at(at);
+  run_in(box.dir(), &crash);
+  ASSERT_TRUE(crash.crashed());
+  EXPECT_NE(box.read("NEWS.BBS").find("New article"), std::string::npos) << "the plain newspaper is not yet new";
+  EXPECT_TRUE(box.read("NEWS.CLR") == old_colour) << "the colour newspaper is not still old";
+  ASSERT_TRUE(box.exists("QUIREL.CMT"));
+
+  Result r = run_quirel(box.dir(), {});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("Completing Interrupted Newspaper Replacement\n"), std::string::npos) << r.out;
+  expect_new_pair();
+  EXPECT_EQ(strays_in(box), std::vector<std::string>{});
+}
+
+}  // namespace
+}  // namespace quirel::e2e
