@@ -121,7 +121,9 @@ class E2EPreview : public ::testing::Test {
 
 TEST_F(E2EPreview, DrawsTheBoxInUtf8OnATerminal) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-  if (under_runner()) GTEST_SKIP() << "a Windows console shows UTF-8 only under code page 65001";
+  // wine's console, like a Windows console not set to code page 65001, lays
+  // UTF-8 out byte by byte and wraps the box lines.
+  if (under_runner()) GTEST_SKIP() << "a Windows console lays out UTF-8 only under code page 65001";
   Pane plain_pane = run_in_pane(box, quirel_command() + " --preview --plain");
   EXPECT_EQ(plain_pane.status, 0);
   expect_newspaper_rows(plain_pane.rows, 0);
@@ -141,7 +143,9 @@ TEST_F(E2EPreview, DrawsTheBoxInUtf8OnATerminal) {
 
 TEST_F(E2EPreview, ClearScreenLineClearsTheTerminal) {
   if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-  if (under_runner()) GTEST_SKIP() << "a Windows console shows UTF-8 only under code page 65001";
+  // wine's console, like a Windows console not set to code page 65001, lays
+  // UTF-8 out byte by byte and wraps the box lines.
+  if (under_runner()) GTEST_SKIP() << "a Windows console lays out UTF-8 only under code page 65001";
   ConfigLines config;
   config.clear_screen = "Y";
   config.end_mark = "Y";
