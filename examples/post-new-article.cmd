@@ -13,7 +13,8 @@ rem elsewhere and move it in when it is complete.
 setlocal
 if not defined BOARD_DIR set "BOARD_DIR=C:\BBS\NEWS"
 if not defined QUIREL set "QUIREL=C:\BBS\QUIREL.EXE"
-cd /d "%BOARD_DIR%" || exit /b 1
+if not exist "%BOARD_DIR%\QUIREL.CFG" goto noboard
+cd /d "%BOARD_DIR%"
 if not exist INCOMING mkdir INCOMING
 if not exist POSTED mkdir POSTED
 
@@ -23,10 +24,19 @@ for /f "delims=" %%F in ('dir /b /a-d /od INCOMING\*.TXT 2^>nul') do if not defi
 if not defined ARTICLE exit /b 0
 "%QUIREL%" "INCOMING\%ARTICLE%"
 if errorlevel 1 goto refused
-move /y "INCOMING\%ARTICLE%" "POSTED\%ARTICLE%" >nul || exit /b 1
+move /y "INCOMING\%ARTICLE%" "POSTED\%ARTICLE%" >nul
+if exist "INCOMING\%ARTICLE%" goto stuck
 echo post-new-article: posted %ARTICLE%
 goto next
 
 :refused
 echo post-new-article: QUIREL did not post INCOMING\%ARTICLE%, it stays there 1>&2
+exit /b 1
+
+:stuck
+echo post-new-article: INCOMING\%ARTICLE% is posted but could not be moved to POSTED 1>&2
+exit /b 1
+
+:noboard
+echo post-new-article: no QUIREL.CFG in %BOARD_DIR% 1>&2
 exit /b 1

@@ -245,5 +245,39 @@ TEST_F(E2EExamples, EventScriptKeepsAnArticleThatQuirelRefused) {
   EXPECT_EQ(names_in(box.path("news/posted")).size(), 0u);
 }
 
+// The Windows event script, run by wine's cmd beside quirel.exe.
+TEST_F(E2EExamples, WindowsEventScriptPostsEachArticleOnce) {
+  const char* runner = std::getenv("QUIREL_RUNNER");
+  const char* binary = std::getenv("QUIREL_BINARY");
+  if (!under_runner() || !binary || !*binary) GTEST_SKIP() << "runs with quirel.exe under wine (QUIREL_RUNNER)";
+  auto windows_path = [](std::string path) { return "Z:" + replaced(path, "/", "\\"); };
+  add_article("FIRST.TXT", "Older headline\r\nbody one\r\n", 120);
+  add_article("SECOND.TXT", "Newer headline\r\nbody two\r\n", 60);
+  const std::string script = "cd / && BOARD_DIR=" + sh_quoted(windows_path(board)) + " QUIREL=" +
+                             sh_quoted(windows_path(binary)) + " " + runner + " cmd /c " +
+                             sh_quoted(windows_path(std::string(QUIREL_SOURCE_DIR) + "/examples/post-new-article.cmd"));
+  Shell first = shell(script);
+  ASSERT_EQ(first.status, 0) << first.out;
+  EXPECT_EQ(headlines("Older headline"), 1);
+  EXPECT_EQ(headlines("Newer headline"), 1);
+  std::string plain = box.read("news/NEWS.BBS");
+  EXPECT_LT(plain.find("Newer headline"), plain.find("Older headline"));
+  EXPECT_EQ(names_in(box.path("news/incoming")), std::vector<std::string>{});
+  EXPECT_EQ(names_in(box.path("news/POSTED")), (std::vector<std::string>{"FIRST.TXT", "SECOND.TXT"}));
+
+  const std::string before = box.read("news/NEWS.BBS");
+  Shell again = shell(script);
+  EXPECT_EQ(again.status, 0) << again.out;
+  EXPECT_EQ(box.read("news/NEWS.BBS"), before);
+
+  // An article that QUIREL refuses (here: only one newspaper of the pair is
+  // left) stays where it is.
+  std::remove(box.path("news/NEWS.CLR").c_str());
+  add_article("THIRD.TXT", "Third headline\r\n", 30);
+  Shell refused = shell(script);
+  EXPECT_EQ(refused.status, 1) << refused.out;
+  EXPECT_TRUE(box.is_file("news/incoming/THIRD.TXT"));
+}
+
 }  // namespace
 }  // namespace quirel::e2e
