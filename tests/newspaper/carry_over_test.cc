@@ -215,6 +215,19 @@ TEST(CarryOver, TheEndMark) {
        config_with(14, true), Newspaper().article("6-1-91", "Today"), true},
   });
 
+  for (bool plain_present : {false, true}) {  // one of the pair alone: nothing at all
+    testing::PairFixture pair;
+    pair.old_pair("-\xAF QUIREL Version 1.04\r\n\r\n\r\na\r\n", "-\xAF QUIREL Version 1.04\r\n\r\n\r\nA\r\n");
+    if (plain_present) {
+      pair.files.old_colour.reset();
+    } else {
+      pair.files.old_plain.reset();
+    }
+    EXPECT_TRUE(carry_over_articles(&pair.files, config_with(14, true), &pair.env, &pair.status));
+    EXPECT_EQ(pair.plain(), "") << "plain present " << plain_present;
+    EXPECT_EQ(pair.colour(), "") << "plain present " << plain_present;
+  }
+
   for (bool flag : {false, true}) {  // a first run: no old newspapers at all
     testing::PairFixture pair;
     EXPECT_TRUE(carry_over_articles(&pair.files, config_with(14, flag), &pair.env, &pair.status));
@@ -244,6 +257,8 @@ TEST(CarryOver, OldNewspapersOfUnequalLength) {
       {"empty lines are lines", title + "\r\n\r\n", title + "\r\n\r\n", "\r\n\r\n", "\r\n\r\n"},
       {"the colour file only a title", title + "a\r\n", title, "a\r\n", "\r\n"},
       {"the plain file shorter than its title", "-\xAF QUIREL", title + "A\r\n", "", ""},
+      {"a first line that only begins with 0x0C is the title line", "\x0C-\xAF QUIREL\r\n\r\n\r\na\r\n",
+       title + "A\r\n", "a\r\n", "A\r\n"},
   };
   for (const Unequal& c : cases) {
     Carried got = carry(c.plain, c.colour, config_with(14, false));
@@ -288,18 +303,21 @@ TEST(CarryOver, AReadFailureOfAnOldNewspaperIsReported) {
   const Newspaper old = Newspaper().title(false).article("6-1-91", "Today", std::vector<std::string>(50, "line"));
   struct Failure {
     const char* name;
-    const char* path;
+    std::vector<std::string> paths;
     int good_reads;  // reads of 16 bytes that succeed first
   };
   const Failure failures[] = {
-      {"plain, the first read", "NEWS.BBS", 0},  {"colour, the first read", "NEWS.CLR", 0},
-      {"plain, in the title", "NEWS.BBS", 1},    {"plain, among the articles", "NEWS.BBS", 12},
-      {"colour, among the articles", "NEWS.CLR", 12},
+      {"plain, the first read", {"NEWS.BBS"}, 0},
+      {"colour, the first read", {"NEWS.CLR"}, 0},
+      {"plain, in the title", {"NEWS.BBS"}, 1},
+      {"plain, among the articles", {"NEWS.BBS"}, 12},
+      {"colour, among the articles", {"NEWS.CLR"}, 12},
+      {"both, for the first line pair after the title", {"NEWS.BBS", "NEWS.CLR"}, 2},
   };
   for (const Failure& f : failures) {
     testing::PairFixture pair;
     pair.env.read_limit = 16;
-    pair.env.good_reads[f.path] = f.good_reads;
+    for (const std::string& path : f.paths) pair.env.good_reads[path] = f.good_reads;
     pair.old_pair(old.plain_bytes(), old.colour_bytes());
     EXPECT_FALSE(carry_over_articles(&pair.files, config_with(14, true), &pair.env, &pair.status)) << "case: " << f.name;
   }
