@@ -241,6 +241,22 @@ TEST(TextReader, LinesOfAnyLengthComeBackWhole) {
   }
 }
 
+TEST(TextReader, ALineStartAcrossTheBlockBoundaryIsShownWhole) {
+  const std::string line = "      \xC9\xCD\xCD\xBB  Date: 6-1-91  Time: 3:45 PM";
+  for (std::size_t before : {block - 200, block - 40, block - 10, block - 2, block - 1, block, block + 1}) {
+    const std::string filler(before - 2, 'f');
+    Stream s(filler + "\r\n" + line + "\r\nnext\r\n");
+    std::string_view start;
+    ASSERT_TRUE(s.reader->start_line(&start)) << "line at " << before;
+    s.reader->skip_line();
+    ASSERT_TRUE(s.reader->start_line(&start)) << "line at " << before;
+    EXPECT_EQ(testing::visible(start), testing::visible(line)) << "line at " << before;
+    s.reader->skip_line();
+    ASSERT_TRUE(s.reader->start_line(&start)) << "line at " << before;
+    EXPECT_EQ(start, "next") << "line at " << before;
+  }
+}
+
 TEST(TextReader, LongLineWithoutLineEndPutsTheStreamAtItsEnd) {
   const std::string line(2 * block + 3, 'z');
   Stream s(line);
