@@ -1,0 +1,66 @@
+// The front page on any article and configuration: both new newspapers get
+// the same number of lines, each colour line is its plain line once the
+// colour sequences are out, the title block and box have their shape, the
+// headline at most 35 characters and every body line 1 to 79.
+// Input: the configuration, "\n--8<--\n", the article.
+#include "app/status_line.h"
+#include "config/news_config.h"
+#include "fuzz_support.h"
+#include "newspaper/article_date.h"
+#include "newspaper/front_page.h"
+#include "newspaper/layout.h"
+#include "platform/memory_env.h"
+
+using namespace quirel;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> parts = fuzz::parts_of(data, size, 2);
+  testing::MemoryEnv env;
+  env.files[config_file_name] = parts[0];
+  env.files["article.txt"] = parts[1];
+  NewsConfig config;
+  Status error;
+  FUZZ_CHECK(read_config(&env, config_file_name, &config, &error));
+
+  WorkingFiles files;
+  FUZZ_CHECK(env.open_read("article.txt", &files.article_file).ok());
+  files.article = std::make_unique<TextReader>(&env, files.article_file);
+  FUZZ_CHECK(env.create("TEMP.BBS", &files.new_plain_file).ok());
+  FUZZ_CHECK(env.create("TEMP.CLR", &files.new_colour_file).ok());
+  files.new_plain = std::make_unique<TextWriter>(&env, files.new_plain_file);
+  files.new_colour = std::make_unique<TextWriter>(&env, files.new_colour_file);
+  StatusLine status = make_status_line(&env);
+  FUZZ_CHECK(write_front_page(&files, config, true, &env, &status));
+  FUZZ_CHECK(files.new_plain->flush().ok() && files.new_colour->flush().ok());
+
+  std::string plain_rest, colour_rest;
+  std::vector<std::string> plain = fuzz::written_lines(env.files["TEMP.BBS"], &plain_rest);
+  std::vector<std::string> colour = fuzz::written_lines(env.files["TEMP.CLR"], &colour_rest);
+  FUZZ_CHECK(plain_rest.empty() && colour_rest.empty());
+  FUZZ_CHECK(plain.size() == colour.size());
+
+  std::size_t at = 0;
+  if (config.clear_screen_flag) {
+    FUZZ_CHECK(plain[0] == layout::plain_clear_screen && colour[0] == layout::colour_clear_screen);
+    at = 1;
+  }
+  FUZZ_CHECK(plain.size() >= at + 3 + 3 + 2);
+  FUZZ_CHECK(plain[at] == layout::title_line && plain[at + 1].empty() && plain[at + 2].empty());
+  at += 3;
+  FUZZ_CHECK(is_box_top(plain[at]));
+  const std::string& middle = plain[at + 1];
+  FUZZ_CHECK(middle.size() == 78);
+  // The box top's rules span the headline and a blank either side; the
+  // headline itself may hold any byte.
+  const std::string& top = plain[at];
+  std::size_t rules_end = top.find(layout::top_right, layout::box_indent + 1);
+  std::size_t headline_length = rules_end - (layout::box_indent + 1) - 2;
+  FUZZ_CHECK(headline_length <= layout::headline_limit);
+  FUZZ_CHECK(middle[layout::middle_lead_rules] == layout::middle_left);
+  FUZZ_CHECK(middle[layout::middle_lead_rules + 2 + headline_length + 1] == layout::middle_right);
+  for (std::size_t i = at + 3; i + 2 < plain.size(); ++i) FUZZ_CHECK(!plain[i].empty() && plain[i].size() <= 79);
+  FUZZ_CHECK(plain[plain.size() - 2].empty() && plain.back().empty());
+  for (std::size_t i = at; i < plain.size(); ++i)
+    FUZZ_CHECK(fuzz::without_sequences(plain[i]) == fuzz::without_sequences(colour[i]));
+  return 0;
+}

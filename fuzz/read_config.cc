@@ -1,0 +1,36 @@
+// The configuration reader on any bytes: it reads every file, each path is
+// its whole line (no line end, nothing after a zero byte), the flags follow
+// their lines and every colour stays within what a colour prefix may hold.
+#include "config/news_config.h"
+#include "fuzz_support.h"
+#include "platform/memory_env.h"
+
+using namespace quirel;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  testing::MemoryEnv env;
+  env.files[config_file_name] = std::string(reinterpret_cast<const char*>(data), size);
+  NewsConfig config;
+  Status error;
+  FUZZ_CHECK(read_config(&env, config_file_name, &config, &error));
+  FUZZ_CHECK(env.open_count() == 0);
+
+  std::vector<std::string> lines = fuzz::text_lines(env.files[config_file_name]);
+  // A piece after the last line end is a line only when it holds something.
+  if (lines.back().empty()) lines.pop_back();
+  auto line = [&](std::size_t i) {
+    std::string text = i < lines.size() ? lines[i] : std::string();
+    std::size_t zero = text.find('\0');
+    return zero == std::string::npos ? text : text.substr(0, zero);
+  };
+  FUZZ_CHECK(config.plain_path == line(0));
+  FUZZ_CHECK(config.colour_path == line(1));
+  FUZZ_CHECK(config.clear_screen_flag == (line(2) == "Y" || line(2) == "y"));
+  FUZZ_CHECK(config.end_mark_flag == (line(3) == "Y" || line(3) == "y"));
+  for (const ColourPair* pair : {&config.box, &config.headline, &config.date_line, &config.body}) {
+    FUZZ_CHECK(pair->background <= default_colour);
+    FUZZ_CHECK(pair->foreground <= default_colour);
+  }
+  if (lines.size() < 12) FUZZ_CHECK(config.body.foreground == default_colour);
+  return 0;
+}
