@@ -15,7 +15,7 @@ namespace quirel::testing {
 namespace {
 
 TEST(Crash, AtEveryOperationTheNextRunLeavesThePairWhole) {
-  int crash_points = 0, pending = 0;
+  int crash_points = 0, pending = 0, power_cuts = 0;
   for (const Scene& scene : scenes()) {
     MemoryEnv probe = scene.before;
     FaultEnv clean(&probe);
@@ -32,6 +32,7 @@ TEST(Crash, AtEveryOperationTheNextRunLeavesThePairWhole) {
         ASSERT_TRUE(crash.crashed()) << label;
         crash.bury();
         ++crash_points;
+        if (power_cut) ++power_cuts;
         label += " (" + crash.injected + ")";
         if (env.files.count(commit_marker_name)) {
           ++pending;
@@ -44,7 +45,8 @@ TEST(Crash, AtEveryOperationTheNextRunLeavesThePairWhole) {
       }
     }
   }
-  std::printf("crash points: %d (%d left a commit for the next run to complete)\n", crash_points, pending);
+  std::printf("crash points: %d (%d kills, %d power cuts), %d left a commit for the next run to complete\n",
+              crash_points, crash_points - power_cuts, power_cuts, pending);
 }
 
 TEST(Crash, KillBetweenTheTwoRenamesIsCompletedByTheNextRun) {

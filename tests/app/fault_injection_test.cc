@@ -65,7 +65,7 @@ bool check_outcome(const Scene& scene, MemoryEnv* env, const FaultEnv& fault, in
 }
 
 TEST(FaultInjection, EveryFailureOfEveryFileOperationKeepsThePairWhole) {
-  int points = 0, survived = 0, stopped = 0, pending = 0;
+  int points = 0, survived = 0, stopped = 0, pending = 0, once = 0;
   for (const Scene& scene : scenes()) {
     MemoryEnv probe = scene.before;
     FaultEnv clean(&probe);
@@ -81,6 +81,7 @@ TEST(FaultInjection, EveryFailureOfEveryFileOperationKeepsThePairWhole) {
           int status = run_on(&fault, scene.arguments);
           ASSERT_FALSE(fault.injected.empty()) << label << ": the run took another path than the clean one";
           ++points;
+          if (!persistent) ++once;
           if (status != 0) ++stopped;
           if (env.files.count(commit_marker_name)) ++pending;
           if (check_outcome(scene, &env, fault, status, persistent, label)) ++survived;
@@ -88,8 +89,9 @@ TEST(FaultInjection, EveryFailureOfEveryFileOperationKeepsThePairWhole) {
       }
     }
   }
-  std::printf("fault points injected: %d, survived: %d (%d stopped the run, %d left a commit to complete)\n", points,
-              survived, stopped, pending);
+  std::printf("fault points injected: %d (%d failing once, %d failing from there on), survived: %d; "
+              "%d stopped the run, %d left a commit for the next run to complete\n",
+              points, once, points - once, survived, stopped, pending);
   EXPECT_EQ(survived, points);
 }
 
