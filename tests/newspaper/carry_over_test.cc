@@ -75,8 +75,10 @@ struct Carried {
   std::string plain, colour, console;
 };
 
-Carried carry(const std::string& old_plain, const std::string& old_colour, const NewsConfig& config) {
+Carried carry(const std::string& old_plain, const std::string& old_colour, const NewsConfig& config,
+              const LocalTime& today = {1991, 6, 1, 15, 45}) {
   testing::PairFixture pair;
+  pair.env.clock = today;
   pair.old_pair(old_plain, old_colour);
   bool ok = carry_over_articles(&pair.files, config, &pair.env, &pair.status);
   return {ok, pair.plain(), pair.colour(), pair.env.out + pair.env.err};
@@ -197,6 +199,13 @@ TEST(CarryOver, OnlyABoxTopStartsAnArticle) {
   Newspaper want = Newspaper().article("6-1-91", "Date: 1-1-80 in a headline", tricky_body);
   want.line("Date: 1-1-80", "Date: 1-1-80");
   check({{"lines holding old dates are text", old, config_with(14, true), want, false}});
+
+  // Read in 2026, the body line's date is more than a year old.
+  Newspaper recent = Newspaper().title(false).article("5-17-26", "Club news", {"Meeting Date: 3-1-25", "More."});
+  Carried got = carry(recent.plain_bytes(), recent.colour_bytes(), config_with(14, true), {2026, 5, 17, 8, 0});
+  Newspaper whole = Newspaper().article("5-17-26", "Club news", {"Meeting Date: 3-1-25", "More."});
+  EXPECT_TRUE(same_bytes(got.plain, Newspaper::bytes(whole.plain, false, "")));
+  EXPECT_TRUE(same_bytes(got.colour, Newspaper::bytes(whole.colour, false, "")));
 }
 
 TEST(CarryOver, TheEndMark) {

@@ -229,6 +229,11 @@ TEST(FrontPage, WithoutAnArticleOnlyTheTitleBlockAndNoMessage) {
   EXPECT_EQ(got.page.plain, "-\xAF QUIREL Version 1.04\r\n\r\n\r\n");
   EXPECT_EQ(got.page.colour, "-\xAF QUIREL Version 1.04\r\n\r\n\r\n");
   EXPECT_EQ(got.console, "");
+
+  testing::PairFixture pair;  // on a terminal as well
+  pair.status.terminal = true;
+  EXPECT_TRUE(write_front_page(&pair.files, sample_config(), false, &pair.env, &pair.status));
+  EXPECT_EQ(pair.env.out, "");
 }
 
 TEST(FrontPage, ShowsBothMessagesWithAnArticle) {
