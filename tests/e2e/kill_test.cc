@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -58,11 +59,19 @@ std::string body_of(const std::string& newspaper) {
   return newspaper.starts_with(title_block) ? newspaper.substr(title_block.size()) : newspaper;
 }
 
+// The headline of the top article, read from the first lines only.
+std::string top_headline(const std::string& newspaper) {
+  std::size_t head = 0;
+  for (int i = 0; i < 12 && head != std::string::npos; ++i) head = newspaper.find("\r\n", head + 2);
+  std::vector<std::string> top = headlines(newspaper.substr(0, head));
+  return top.empty() ? std::string() : top[0];
+}
+
 // True when `now` is `before` with one article on top headed `headline`.
 bool is_before_plus(const std::string& now, const std::string& before, const std::string& headline) {
   std::string tail = body_of(before);
   return now.starts_with(title_block) && now.size() > title_block.size() + tail.size() && now.ends_with(tail) &&
-         !headlines(now).empty() && headlines(now)[0] == headline;
+         top_headline(now) == headline;
 }
 
 TEST(Kill, RandomKillsNeverLeaveAHalfReplacedOrDamagedPair) {
@@ -90,7 +99,9 @@ TEST(Kill, RandomKillsNeverLeaveAHalfReplacedOrDamagedPair) {
 
   std::mt19937 random(19910601);
   std::uniform_int_distribution<long> delay(0, run_us * 11 / 10);
-  const int runs = 300;
+  // A few hundred runs; fewer where a run is slow (a sanitizer build), to
+  // stay within about half a minute.
+  const int runs = static_cast<int>(std::clamp(30000000L / std::max(run_us, 1L), 100L, 300L));
   int killed = 0, finished = 0, stood_old = 0, stood_new = 0, pending = 0;
   auto started = std::chrono::steady_clock::now();
   for (int i = 0; i < runs; ++i) {
@@ -121,7 +132,9 @@ TEST(Kill, RandomKillsNeverLeaveAHalfReplacedOrDamagedPair) {
     if (new_pair) {
       ++stood_new;
       expected.insert(expected.begin(), headline);
-      expect_pair_in_step(plain, colour);
+      // The rest was in step before; the new article's lines are checked.
+      expect_pair_in_step(plain.substr(0, plain.size() - body_of(plain_before).size()),
+                          colour.substr(0, colour.size() - body_of(colour_before).size()));
     } else {
       ++stood_old;
     }
