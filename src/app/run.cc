@@ -125,12 +125,10 @@ int run(const std::vector<std::string>& arguments, Env* env) {
   close_working_files(env, &run.files);
 
   show_status(&run.status, Message::deleting_renaming);
-  if (!replace_newspapers(env, config, &error)) {
-    // Without a commit nothing was replaced and the working copies go; with
-    // one they stay until the next run completes the replacement.
-    bool committed = !env->exists(commit_marker_name).not_found();
-    return fatal_stop(&run, Message::unable_replace_newspaper, committed);
-  }
+  // The working copies stay: they are the new newspapers, and with a commit
+  // the next run completes the replacement from them.
+  if (!replace_newspapers(env, config, &error))
+    return fatal_stop(&run, Message::unable_replace_newspaper, true);
 
   show_status(&run.status, Message::all_done);
   release_lock(&run);

@@ -56,7 +56,12 @@ bool check_outcome(const Scene& scene, MemoryEnv* env, const FaultEnv& fault, in
     EXPECT_TRUE(now == scene.fallback) << label << ": a failed run changed the newspapers";
     // A remove that keeps failing cannot clean up.
     if (!persistent || fault.count(Op::remove) == 0) {
-      EXPECT_EQ(strays(*env), std::vector<std::string>{}) << label << ": a failed run left " << joined(strays(*env));
+      std::vector<std::string> left = strays(*env);
+      // A replacement that fails keeps the working copies, the new
+      // newspapers, in the working directory; the next run recreates them.
+      if (shown == Message::unable_replace_newspaper)
+        std::erase_if(left, [](const std::string& name) { return name == "TEMP.BBS" || name == "TEMP.CLR"; });
+      EXPECT_EQ(left, std::vector<std::string>{}) << label << ": a failed run left " << joined(left);
     }
   } else {
     expect_recovers(env, scene, label);

@@ -174,11 +174,16 @@ TEST_F(Failure, AFullDiskLeavesTheOldPairAndNoWorkingCopy) {
     EXPECT_EQ(r.err, c.message) << "case: " << c.name;
     EXPECT_TRUE(slurp(news + "/NEWS.BBS") == before_plain) << "case: " << c.name;
     EXPECT_TRUE(slurp(news + "/NEWS.CLR") == before_colour) << "case: " << c.name;
+    // A replacement that fails keeps the working copies (the new
+    // newspapers); a failed write removes them.
+    bool kept = c.message == "Unable to Replace Newspaper Files\n";
     for (const std::string& dir : {work, news})
-      for (const char* name : {"TEMP.BBS", "TEMP.CLR", "NEWS.BBS.quirel-new", "NEWS.CLR.quirel-new",
-                                      "QUIREL.CMT", "QUIREL.CM~"}) {
+      for (const std::string name : {"TEMP.BBS", "TEMP.CLR", "NEWS.BBS.quirel-new", "NEWS.CLR.quirel-new",
+                                     "QUIREL.CMT", "QUIREL.CM~"}) {
         struct stat st;
-        EXPECT_NE(lstat((dir + "/" + name).c_str(), &st), 0) << "case: " << c.name << ": left " << dir << "/" << name;
+        bool there = lstat((dir + "/" + name).c_str(), &st) == 0;
+        bool expected = kept && dir == work && name.starts_with("TEMP.");
+        EXPECT_EQ(there, expected) << "case: " << c.name << ": " << dir << "/" << name;
       }
   }
 }
@@ -192,7 +197,7 @@ TEST_F(Failure, AMissingDirectoryForOneNewspaperPutsNeitherInPlace) {
   Result r = run_quirel(first.dir(), {"a.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Unable to Replace Newspaper Files\n");
-  EXPECT_EQ(first.names(), (std::vector<std::string>{"QUIREL.CFG", "a.txt"}));
+  EXPECT_EQ(first.names(), (std::vector<std::string>{"QUIREL.CFG", "TEMP.BBS", "TEMP.CLR", "a.txt"}));
 }
 
 TEST_F(Failure, ANewspaperReplacedByADirectoryIsLeftAloneWithItsPartner) {
