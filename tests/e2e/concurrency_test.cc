@@ -43,7 +43,7 @@ long minutes_of(const std::string& stamps) {
   return ((((year * 12L) + month) * 31 + day) * 24 + hour) * 60 + minute;
 }
 
-TEST(Concurrency, EightRunsAtOnceEachPutTheirArticleOnTopOnce) {
+TEST(E2EConcurrency, EightRunsAtOnceEachPutTheirArticleOnTopOnce) {
   Sandbox box;
   ConfigLines config;
   box.write("QUIREL.CFG", config.text());

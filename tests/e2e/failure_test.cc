@@ -81,7 +81,7 @@ Result run_bounded(const std::string& dir, const std::vector<std::string>& argum
   return result;
 }
 
-class Failure : public ::testing::Test {
+class E2EFailure : public ::testing::Test {
  protected:
   void SetUp() override {
     box.write("QUIREL.CFG", config.text());
@@ -107,7 +107,7 @@ class Failure : public ::testing::Test {
   std::string old_plain, old_colour;
 };
 
-TEST_F(Failure, LeftoversThatPointAtDevFullAreReplacedNotWrittenThrough) {
+TEST_F(E2EFailure, LeftoversThatPointAtDevFullAreReplacedNotWrittenThrough) {
   if (under_runner()) GTEST_SKIP() << "symbolic links to devices are not what a Windows directory holds";
   for (const char* name : {"TEMP.BBS", "TEMP.CLR", "NEWS.BBS.quirel-new", "NEWS.CLR.quirel-new", "QUIREL.CM~"})
     ASSERT_EQ(symlink("/dev/full", box.path(name).c_str()), 0) << name;
@@ -137,7 +137,7 @@ class SmallVolume {
   bool mounted_ = false;
 };
 
-TEST_F(Failure, AFullDiskLeavesTheOldPairAndNoWorkingCopy) {
+TEST_F(E2EFailure, AFullDiskLeavesTheOldPairAndNoWorkingCopy) {
   if (under_runner()) GTEST_SKIP() << "the small volume is a Linux mount";
   struct Case {
     const char* name;
@@ -188,7 +188,7 @@ TEST_F(Failure, AFullDiskLeavesTheOldPairAndNoWorkingCopy) {
   }
 }
 
-TEST_F(Failure, AMissingDirectoryForOneNewspaperPutsNeitherInPlace) {
+TEST_F(E2EFailure, AMissingDirectoryForOneNewspaperPutsNeitherInPlace) {
   Sandbox first;  // a first run: neither newspaper exists yet
   ConfigLines lines;
   lines.colour_path = "missing/NEWS.CLR";
@@ -200,7 +200,7 @@ TEST_F(Failure, AMissingDirectoryForOneNewspaperPutsNeitherInPlace) {
   EXPECT_EQ(first.names(), (std::vector<std::string>{"QUIREL.CFG", "TEMP.BBS", "TEMP.CLR", "a.txt"}));
 }
 
-TEST_F(Failure, ANewspaperReplacedByADirectoryIsLeftAloneWithItsPartner) {
+TEST_F(E2EFailure, ANewspaperReplacedByADirectoryIsLeftAloneWithItsPartner) {
   for (const std::string name : {"NEWS.BBS", "NEWS.CLR"}) {
     const std::string& partner = name == "NEWS.BBS" ? old_colour : old_plain;
     const std::string partner_name = name == "NEWS.BBS" ? "NEWS.CLR" : "NEWS.BBS";
@@ -222,7 +222,7 @@ TEST_F(Failure, ANewspaperReplacedByADirectoryIsLeftAloneWithItsPartner) {
 // Permissions do not stop root, so the read errors come from files that
 // fail every read (/proc/self/mem of the reading process at offset 0) and
 // the endless input from /dev/zero.
-TEST_F(Failure, InputThatCannotBeReadOrNeverEndsStopsTheRunWithTheOldPair) {
+TEST_F(E2EFailure, InputThatCannotBeReadOrNeverEndsStopsTheRunWithTheOldPair) {
   if (under_runner()) GTEST_SKIP() << "the unreadable files are Linux ones";
   struct stat st;
   if (stat("/proc/self/mem", &st) != 0) GTEST_SKIP() << "no /proc/self/mem here";
@@ -263,7 +263,7 @@ TEST_F(Failure, InputThatCannotBeReadOrNeverEndsStopsTheRunWithTheOldPair) {
 
 // The kill comes through the platform seam in this process, at the rename
 // of the colour stage; the real binary then finds the marker.
-TEST_F(Failure, AKillBetweenTheTwoRenamesIsCompletedByTheNextRun) {
+TEST_F(E2EFailure, AKillBetweenTheTwoRenamesIsCompletedByTheNextRun) {
   char here[PATH_MAX];
   ASSERT_NE(getcwd(here, sizeof here), nullptr);
   auto run_in = [&](const std::string& dir, testing::FaultEnv* env) {

@@ -74,7 +74,7 @@ bool is_before_plus(const std::string& now, const std::string& before, const std
          top_headline(now) == headline;
 }
 
-TEST(Kill, RandomKillsNeverLeaveAHalfReplacedOrDamagedPair) {
+TEST(E2EKill, RandomKillsNeverLeaveAHalfReplacedOrDamagedPair) {
   if (under_runner()) GTEST_SKIP() << "the kills are timed for the native binary";
   Sandbox box;
   ConfigLines config;
