@@ -63,10 +63,14 @@ bool carry_over_articles(WorkingFiles* files, const NewsConfig& config, Env* env
       if (config.end_mark_flag) write_end_mark(files);
       break;
     }
-    if (plain_line) old_plain->copy_line(new_plain);
-    new_plain->end_line();
-    if (colour_line) old_colour->copy_line(new_colour);
-    new_colour->end_line();
+    if (plain_line)
+      old_plain->copy_line(new_plain);
+    else
+      new_plain->end_line();
+    if (colour_line)
+      old_colour->copy_line(new_colour);
+    else
+      new_colour->end_line();
     if (read_failed(*files)) return false;
     // A newspaper that cannot be written takes no more copying.
     if (new_plain->failed() || new_colour->failed()) break;

@@ -57,6 +57,10 @@ class Env {
   virtual Status write(FileId file, std::string_view bytes) = 0;
   // Makes what was written durable.
   virtual Status sync(FileId file) = 0;
+  // Begins writing what `file` holds so far to the disk, without waiting for
+  // it, so that a later sync() has less left to wait for. Only a hint: it may
+  // do nothing.
+  virtual void start_writeback(FileId) {}
   // Releases the file (and a lock taken through lock()).
   virtual Status close(FileId file) = 0;
 

@@ -92,6 +92,8 @@ class PosixEnv : public Env {
 
   Status write(FileId file, std::string_view bytes) override { return write_all(file, bytes); }
 
+  void start_writeback(FileId file) override { sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
   Status sync(FileId file) override {
     if (fsync(file) != 0 && !nothing_to_sync(errno)) return from_errno("fsync", errno);
     return Status::success();

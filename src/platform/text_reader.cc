@@ -31,96 +31,74 @@ Status TextReader::read_converted(std::size_t* got) {
       conversion_->convert(std::string_view(raw_.data(), n), &converted_);
     }
   }
-  if (buffer_.size() < raw_end_ + converted_.size()) buffer_.resize(raw_end_ + converted_.size());
-  std::memcpy(buffer_.data() + raw_end_, converted_.data(), converted_.size());
+  if (buffer_.size() < end_ + converted_.size()) buffer_.resize(end_ + converted_.size());
+  std::memcpy(buffer_.data() + end_, converted_.data(), converted_.size());
   *got = converted_.size();
   return Status::success();
 }
 
 bool TextReader::fill() {
-  if (failed()) return false;
-  for (;;) {
-    if (file_done_) {
-      if (raw_end_ > lim_) {  // a CR held back at the very end stays a CR
-        lim_ = raw_end_;
-        return true;
-      }
-      at_end_ = true;
-      return false;
-    }
-    if (pos_ > 0) {
-      std::memmove(buffer_.data(), buffer_.data() + pos_, raw_end_ - pos_);
-      lim_ -= pos_;
-      raw_end_ -= pos_;
-      pos_ = 0;
-    }
-    std::size_t got = 0;
-    Status status = conversion_ ? read_converted(&got)
-                                : env_->read(file_, buffer_.data() + raw_end_, buffer_.size() - raw_end_, &got);
-    if (!status.ok()) {
-      error_ = status;
-      return false;
-    }
-    if (got == 0) {
-      file_done_ = true;
-      continue;
-    }
-    std::size_t old_lim = lim_;
-    raw_end_ += got;
-    decode();
-    if (lim_ > old_lim) return true;
+  if (failed() || file_done_) return false;
+  if (pos_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
+    end_ -= pos_;
+    line_end_ = 0;
+    pos_ = 0;
   }
-}
-
-void TextReader::decode() {
-  char* base = buffer_.data();
-  if (void* z = std::memchr(base + lim_, ctrl_z, raw_end_ - lim_)) {
-    raw_end_ = static_cast<std::size_t>(static_cast<char*>(z) - base);
+  std::size_t got = 0;
+  Status status = conversion_ ? read_converted(&got)
+                              : env_->read(file_, buffer_.data() + end_, buffer_.size() - end_, &got);
+  if (!status.ok()) {
+    error_ = status;
+    return false;
+  }
+  if (const void* z = std::memchr(buffer_.data() + end_, ctrl_z, got)) {
+    got = static_cast<std::size_t>(static_cast<const char*>(z) - (buffer_.data() + end_));
+    file_done_ = true;
+  } else if (got == 0) {
     file_done_ = true;
   }
-  std::size_t in = lim_;
-  std::size_t out = lim_;
-  while (in < raw_end_) {
-    char* cr = static_cast<char*>(std::memchr(base + in, '\r', raw_end_ - in));
-    std::size_t stop = cr ? static_cast<std::size_t>(cr - base) : raw_end_;
-    if (out != in) std::memmove(base + out, base + in, stop - in);
-    out += stop - in;
-    in = stop;
-    if (!cr) break;
-    if (in + 1 == raw_end_ && !file_done_) {
-      // Whether this CR ends a line is known only with the next block.
-      base[out] = '\r';
-      lim_ = out;
-      raw_end_ = out + 1;
-      return;
-    }
-    if (in + 1 < raw_end_ && base[in + 1] == '\n') {
-      ++in;  // CR LF: only the LF is kept
-      continue;
-    }
-    base[out++] = '\r';
-    ++in;
+  end_ += got;
+  return got > 0;
+}
+
+bool TextReader::more() {
+  if (fill()) return true;
+  if (!failed() && pos_ == end_) at_end_ = true;
+  return false;
+}
+
+int TextReader::get_near_end() {
+  while (end_ - pos_ < 2 && more()) {
   }
-  lim_ = out;
-  raw_end_ = out;
+  if (pos_ == end_) return -1;
+  char c = buffer_[pos_++];
+  if (c == '\r' && pos_ < end_ && buffer_[pos_] == '\n') c = buffer_[pos_++];
+  return static_cast<unsigned char>(c);
 }
 
 bool TextReader::start_line(std::string_view* start) {
   for (;;) {
     const char* p = buffer_.data() + pos_;
-    std::size_t avail = lim_ - pos_;
-    const void* nl = std::memchr(p, '\n', avail);
-    if (nl) {
-      *start = std::string_view(p, static_cast<std::size_t>(static_cast<const char*>(nl) - p));
+    std::size_t avail = end_ - pos_;
+    if (const void* nl = std::memchr(p, '\n', avail)) {
+      std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - p);
+      line_end_ = pos_ + n + 1;
+      if (n > 0 && p[n - 1] == '\r') --n;
+      *start = std::string_view(p, n);
       return true;
     }
-    if (avail >= line_start_limit) {
-      *start = std::string_view(p, avail);
+    line_end_ = 0;
+    // Without a LF in view there is no CR LF either, except one whose LF is
+    // still unread.
+    std::size_t shown = avail > 0 && p[avail - 1] == '\r' && !file_done_ ? avail - 1 : avail;
+    if (shown >= line_start_limit) {
+      *start = std::string_view(p, shown);
       return true;
     }
-    if (!fill()) {
+    if (!more()) {
       if (failed() || avail == 0) return false;
-      *start = std::string_view(buffer_.data() + pos_, lim_ - pos_);
+      *start = std::string_view(buffer_.data() + pos_, end_ - pos_);
       return true;
     }
   }
@@ -128,24 +106,49 @@ bool TextReader::start_line(std::string_view* start) {
 
 template <typename Piece>
 void TextReader::walk_line(Piece piece) {
+  line_end_ = 0;
   for (;;) {
-    if (pos_ == lim_ && !fill()) return;
+    if (pos_ == end_ && !more()) return;
     const char* p = buffer_.data() + pos_;
-    std::size_t avail = lim_ - pos_;
-    const void* nl = std::memchr(p, '\n', avail);
-    if (nl) {
+    std::size_t avail = end_ - pos_;
+    if (const void* nl = std::memchr(p, '\n', avail)) {
       std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - p);
-      piece(std::string_view(p, n));
+      piece(std::string_view(p, n > 0 && p[n - 1] == '\r' ? n - 1 : n));
       pos_ += n + 1;
       return;
     }
-    piece(std::string_view(p, avail));
-    pos_ = lim_;
+    // A CR at the end of what is read may begin a CR LF: it waits for the
+    // next block, unless the file is done.
+    std::size_t n = p[avail - 1] == '\r' && !file_done_ ? avail - 1 : avail;
+    piece(std::string_view(p, n));
+    pos_ += n;
+    if (pos_ < end_) {
+      if (more()) continue;
+      if (failed()) return;
+      piece(std::string_view(buffer_.data() + pos_, end_ - pos_));  // the file ends in this CR
+      pos_ = end_;
+    }
   }
 }
 
 void TextReader::copy_line(TextWriter* out) {
-  walk_line([out](std::string_view piece) { out->write(piece); });
+  if (line_end_ > pos_) {
+    // The line as read, its CR LF included, is what the writer would make of
+    // it; a line that ends in a LF alone gets its CR.
+    const char* p = buffer_.data() + pos_;
+    std::size_t n = line_end_ - pos_;
+    if (n >= 2 && p[n - 2] == '\r') {
+      out->write_raw(std::string_view(p, n));
+    } else {
+      out->write_raw(std::string_view(p, n - 1));
+      out->end_line();
+    }
+    pos_ = line_end_;
+    line_end_ = 0;
+    return;
+  }
+  walk_line([out](std::string_view piece) { out->write_raw(piece); });
+  out->end_line();
 }
 
 void TextReader::skip_line() {
@@ -153,7 +156,7 @@ void TextReader::skip_line() {
 }
 
 bool TextReader::read_line(std::string* line) {
-  if (pos_ == lim_ && !fill()) return false;
+  if (pos_ == end_ && !more()) return false;
   std::string text;
   walk_line([&text](std::string_view piece) { text.append(piece); });
   *line = std::move(text);

@@ -48,8 +48,10 @@ class TextReader {
 
   // The next character, or -1 when there is none (end or failure).
   int get() {
-    if (pos_ == lim_ && !fill()) return -1;
-    return static_cast<unsigned char>(buffer_[pos_++]);
+    if (end_ - pos_ < 2) return get_near_end();
+    char c = buffer_[pos_++];
+    if (c == '\r' && buffer_[pos_] == '\n') c = buffer_[pos_++];
+    return static_cast<unsigned char>(c);
   }
 
   // The longest line start that start_line() shows.
@@ -61,7 +63,7 @@ class TextReader {
   // that many. Nothing is consumed; finish the line with copy_line or
   // skip_line before reading on.
   bool start_line(std::string_view* start);
-  // Writes the rest of the current line, without its line end, to `out`, and
+  // Writes the rest of the current line and a line end to `out`, and
   // consumes the line end.
   void copy_line(TextWriter* out);
   // Consumes the rest of the current line with its line end.
@@ -71,14 +73,17 @@ class TextReader {
   bool read_line(std::string* line);
 
  private:
-  // Makes at least one more character available unless the stream ends or
-  // fails. Keeps the unread characters.
+  // Appends the next block after the unread bytes. False when no more bytes
+  // come (the file, or the stream at a Ctrl-Z, is done; or reading failed).
   bool fill();
-  // Reads the next block through conversion_ to raw_end_; *got is 0 at the
+  // fill(), and when it gives nothing and nothing is left unread, the
+  // stream is at its end.
+  bool more();
+  // get() with fewer than two bytes unread: a CR may still meet its LF.
+  int get_near_end();
+  // Reads the next block through conversion_ to end_; *got is 0 at the
   // end of the file.
   Status read_converted(std::size_t* got);
-  // Turns the raw bytes from decoded_end_ to raw_end_ into text.
-  void decode();
   // Walks the current line, handing each piece of it to `piece`.
   template <typename Piece>
   void walk_line(Piece piece);
@@ -90,9 +95,12 @@ class TextReader {
   std::string converted_;        // and after it
   bool conversion_done_ = false;  // conversion_->finish() was called
   std::vector<char> buffer_;
-  std::size_t pos_ = 0;          // next character to deliver
-  std::size_t lim_ = 0;          // end of the decoded characters
-  std::size_t raw_end_ = 0;      // end of the bytes read (a held-back CR)
+  // The bytes from pos_ to end_ are the file's as read (through
+  // conversion_), up to a Ctrl-Z; a CR LF among them is one line end, which
+  // is decoded as the characters are delivered.
+  std::size_t pos_ = 0;          // next byte to deliver
+  std::size_t end_ = 0;          // end of the bytes read
+  std::size_t line_end_ = 0;     // past the current line's LF, when start_line saw it
   bool file_done_ = false;       // no more bytes come from the file
   bool at_end_ = false;
   Status error_;

@@ -1,10 +1,13 @@
 #include "platform/text_writer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quirel {
 namespace {
 constexpr std::size_t block_size = 64 * 1024;
+// A large newspaper goes to the disk while it is still being written.
+constexpr std::size_t writeback_stride = 4 * 1024 * 1024;
 }  // namespace
 
 TextWriter::TextWriter(Env* env, FileId file) : env_(env), file_(file), buffer_(block_size) {}
@@ -23,25 +26,39 @@ void TextWriter::write(std::string_view text) {
   }
 }
 
-void TextWriter::put(const char* bytes, std::size_t size) {
-  if (failed()) return;
-  if (used_ + size > buffer_.size()) {
-    if (!flush().ok()) return;
-    if (size >= buffer_.size()) {
-      error_ = env_->write(file_, std::string_view(bytes, size));
-      return;
+void TextWriter::put_blocks(const char* bytes, std::size_t size) {
+  while (size > 0 && !failed()) {
+    if (used_ == 0 && size >= buffer_.size()) {
+      std::size_t whole = size - size % buffer_.size();
+      error_ = env_->write(file_, std::string_view(bytes, whole));
+      note_written(whole);
+      bytes += whole;
+      size -= whole;
+      continue;
     }
+    std::size_t n = std::min(size, buffer_.size() - used_);
+    std::memcpy(buffer_.data() + used_, bytes, n);
+    used_ += n;
+    bytes += n;
+    size -= n;
+    if (used_ == buffer_.size()) flush();
   }
-  std::memcpy(buffer_.data() + used_, bytes, size);
-  used_ += size;
 }
 
 Status TextWriter::flush() {
   if (!failed() && used_ > 0) {
     error_ = env_->write(file_, std::string_view(buffer_.data(), used_));
+    note_written(used_);
     used_ = 0;
   }
   return error_;
+}
+
+void TextWriter::note_written(std::size_t size) {
+  unsynced_ += size;
+  if (unsynced_ < writeback_stride || failed()) return;
+  env_->start_writeback(file_);
+  unsynced_ = 0;
 }
 
 }  // namespace quirel

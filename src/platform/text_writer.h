@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -20,6 +21,8 @@ class TextWriter {
 
   // Writes `text`; every 0x0A in it ends a line.
   void write(std::string_view text);
+  // Writes `bytes` as they are: a CR LF in them is a line end as on disk.
+  void write_raw(std::string_view bytes) { put(bytes.data(), bytes.size()); }
   // Ends the current line.
   void end_line() { put("\r\n", 2); }
   // Hands everything written so far to the file.
@@ -30,12 +33,26 @@ class TextWriter {
   const Status& error() const { return error_; }
 
  private:
-  void put(const char* bytes, std::size_t size);
+  void put(const char* bytes, std::size_t size) {
+    if (size < buffer_.size() - used_) {
+      std::memcpy(buffer_.data() + used_, bytes, size);
+      used_ += size;
+      return;
+    }
+    put_blocks(bytes, size);
+  }
+  // put() of what fills the block: every write but the last is a whole
+  // number of blocks.
+  void put_blocks(const char* bytes, std::size_t size);
+  // Counts `size` bytes handed to the file, starting their way to the disk
+  // every few megabytes.
+  void note_written(std::size_t size);
 
   Env* env_;
   FileId file_;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
+  std::size_t unsynced_ = 0;  // written since the last start_writeback
   Status error_;
 };
 

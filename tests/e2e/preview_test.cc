@@ -58,7 +58,9 @@ struct Pane {
 // Runs `shell_line` in a fresh tmux pane in `dir` and reads the screen once
 // it has ended. The pane takes UTF-8 whatever the locale.
 Pane run_in_pane(const Sandbox& box, const std::string& shell_line) {
-  std::string tmux = "tmux -L " + shell_quoted("quirel-preview-" + std::to_string(getpid())) + " -f /dev/null -u";
+  // A server of its own for every pane: a new one never meets a dying one.
+  static int panes = 0;
+  std::string tmux = "tmux -L " + shell_quoted("quirel-preview-" + std::to_string(getpid()) + "-" + std::to_string(++panes)) + " -f /dev/null -u";
   std::string inner = "cd " + shell_quoted(box.dir()) + " && " + shell_line + "; echo $? > rc; sleep 60";
   std::system((tmux + " new-session -d -x 80 -y 25 " + shell_quoted(inner)).c_str());
   Pane pane;

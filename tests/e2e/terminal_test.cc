@@ -41,11 +41,13 @@ struct Screen {
 // Runs quirel with `arguments` in a fresh tmux pane and reads the screen once
 // it has ended.
 Screen run_on_terminal(const Sandbox& box, const std::string& arguments) {
+  // A server of its own for every pane: a new one never meets a dying one.
+  static int panes = 0;
   const char* runner = std::getenv("QUIREL_RUNNER");
   const char* binary = std::getenv("QUIREL_BINARY");
   std::string program = (runner && *runner ? std::string(runner) + " " : std::string()) +
                         shell_quoted(binary && *binary ? binary : QUIREL_BINARY);
-  std::string tmux = "tmux -L " + shell_quoted("quirel-" + std::to_string(getpid())) + " -f /dev/null";
+  std::string tmux = "tmux -L " + shell_quoted("quirel-" + std::to_string(getpid()) + "-" + std::to_string(++panes)) + " -f /dev/null";
   std::string inner = "cd " + shell_quoted(box.dir()) + " && " + program + " " + arguments + "; echo $? > rc; sleep 60";
   std::system((tmux + " new-session -d -x 80 -y 25 " + shell_quoted(inner)).c_str());
   Screen screen;

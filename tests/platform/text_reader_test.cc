@@ -183,6 +183,25 @@ TEST(TextReader, AFailedReadReturnsNothingAndIsNotTheEnd) {
   }
 }
 
+// copy_line ends every line it copies in CR LF, whatever ended it in the
+// file, with a block boundary at every byte.
+TEST(TextReader, CopyLineEndsEveryLineInCrLf) {
+  const std::string raw = "ab\r\ncd\nef\rgh\r\n\r\n\r\r\nlast\r";
+  const std::string want = "ab\r\ncd\r\nef\rgh\r\n\r\n\r\r\nlast\r\r\n";
+  for (std::size_t chunk = 1; chunk <= raw.size(); ++chunk) {
+    ChunkedEnv env(chunk);
+    Stream s(raw, &env);
+    FileId out_file = no_file;
+    ASSERT_TRUE(env.create("OUT", &out_file).ok());
+    TextWriter out(&env, out_file);
+    std::string_view start;
+    while (s.reader->start_line(&start)) s.reader->copy_line(&out);
+    ASSERT_TRUE(out.flush().ok());
+    EXPECT_TRUE(testing::same_bytes(env.files["OUT"], want)) << "chunk: " << chunk;
+    EXPECT_TRUE(s.reader->at_end()) << "chunk: " << chunk;
+  }
+}
+
 // A line of each length read back by every way of reading lines.
 TEST(TextReader, LinesOfAnyLengthComeBackWhole) {
   const std::size_t limit = TextReader::line_start_limit;
@@ -224,7 +243,7 @@ TEST(TextReader, LinesOfAnyLengthComeBackWhole) {
       TextWriter out(s.env, out_file);
       s.reader->copy_line(&out);
       ASSERT_TRUE(out.flush().ok());
-      EXPECT_TRUE(testing::same_bytes(s.env->files["OUT"], line)) << name;
+      EXPECT_TRUE(testing::same_bytes(s.env->files["OUT"], line + "\r\n")) << name;
       EXPECT_FALSE(s.reader->at_end()) << name;
       ASSERT_TRUE(s.reader->start_line(&start)) << name;
       EXPECT_EQ(start, "next") << name;

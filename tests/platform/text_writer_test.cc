@@ -29,6 +29,19 @@ class FailingWriteEnv : public testing::MemoryEnv {
   int writes_ = 0;
 };
 
+// A MemoryEnv that keeps the size of every write and counts the writeback
+// hints.
+class WriteLogEnv : public testing::MemoryEnv {
+ public:
+  Status write(FileId file, std::string_view bytes) override {
+    sizes.push_back(bytes.size());
+    return MemoryEnv::write(file, bytes);
+  }
+  void start_writeback(FileId) override { ++writebacks; }
+  std::vector<std::size_t> sizes;
+  int writebacks = 0;
+};
+
 // The bytes on disk after the pieces were written (a null piece is
 // end_line()) and the writer flushed.
 std::string written(const std::vector<std::string>& pieces, testing::MemoryEnv* env) {
@@ -122,6 +135,21 @@ TEST(TextWriter, AFailedWriteIsKeptAndNothingMoreIsWritten) {
     EXPECT_EQ(env.writes(), writes) << "case: " << c.name;
     EXPECT_EQ(env.files["F"], on_disk) << "case: " << c.name;
   }
+}
+
+// Every write but the last is whole blocks, so that each starts and ends on a
+// page of the file; past every 4 MiB the file is started on its way to disk.
+TEST(TextWriter, WritesWholeBlocksAndStartsWritebackEvery4MiB) {
+  std::vector<std::string> pieces(9 * 1024 / 4 + 3, std::string(4 * 1024 + 3, 'w'));
+  pieces.push_back("\n" + std::string(3 * block + 5, 'x'));
+  pieces.push_back("tail");
+  std::size_t total = 0;
+  for (const std::string& piece : pieces) total += piece.size() + (piece.front() == '\n');
+  WriteLogEnv env;
+  EXPECT_EQ(written(pieces, &env).size(), total);
+  ASSERT_GE(env.sizes.size(), 2u);
+  for (std::size_t i = 0; i + 1 < env.sizes.size(); ++i) EXPECT_EQ(env.sizes[i] % block, 0u) << "write " << i;
+  EXPECT_EQ(env.writebacks, static_cast<int>(total / (4 * 1024 * 1024)));
 }
 
 }  // namespace
