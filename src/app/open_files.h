@@ -14,8 +14,9 @@ namespace quirel {
 // then creates the working copies anew. An old newspaper that does not exist
 // is absent; one that exists but cannot be opened, or one of the pair
 // without the other, is an error, and so is a working copy that cannot be
-// created or a configured path that would collide with a working copy. On failure returns the message to show, with everything that was
-// opened still open and no working copy created.
+// created or a configured path that would collide with a working copy. On
+// failure returns the message to show, with everything that was opened
+// still open.
 std::optional<Message> open_working_files(Env* env, const NewsConfig& config,
                                           const std::optional<std::string>& article_path, WorkingFiles* files);
 
