@@ -1,86 +1,20 @@
 // quirel --preview run by the built binary: on a real terminal (a tmux pane
 // of 80 by 25) the box is drawn with its UTF-8 glyphs in its colours, and
 // into a pipe the text is the same; the directory is left as it was.
-#include <unistd.h>
-
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
+#include "e2e/pane.h"
 
 namespace quirel::e2e {
 namespace {
-
-std::string shell_output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    std::size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
-
-std::string shell_quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 std::string repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
   return out;
-}
-
-std::vector<std::string> rows_of(const std::string& text) {
-  std::vector<std::string> rows;
-  std::size_t start = 0;
-  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
-    std::string row = text.substr(start, end - start);
-    while (!row.empty() && row.back() == ' ') row.pop_back();
-    rows.push_back(row);
-  }
-  return rows;
-}
-
-struct Pane {
-  int status = -1;
-  std::vector<std::string> rows;         // the text, trailing blanks trimmed
-  std::vector<std::string> styled_rows;  // with the colours as escape sequences
-};
-
-// Runs `shell_line` in a fresh tmux pane in `dir` and reads the screen once
-// it has ended. The pane takes UTF-8 whatever the locale.
-Pane run_in_pane(const Sandbox& box, const std::string& shell_line) {
-  // A server of its own for every pane: a new one never meets a dying one.
-  static int panes = 0;
-  std::string tmux = "tmux -L " + shell_quoted("quirel-preview-" + std::to_string(getpid()) + "-" + std::to_string(++panes)) + " -f /dev/null -u";
-  std::string inner = "cd " + shell_quoted(box.dir()) + " && " + shell_line + "; echo $? > rc; sleep 60";
-  std::system((tmux + " new-session -d -x 80 -y 25 " + shell_quoted(inner)).c_str());
-  Pane pane;
-  for (int i = 0; i < 600 && !box.exists("rc"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  if (box.exists("rc")) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    pane.status = std::atoi(box.read("rc").c_str());
-    pane.rows = rows_of(shell_output(tmux + " capture-pane -p"));
-    pane.styled_rows = rows_of(shell_output(tmux + " capture-pane -p -e"));
-  }
-  std::system((tmux + " kill-server").c_str());
-  std::remove(box.path("rc").c_str());
-  return pane;
-}
-
-std::string quirel_command() {
-  const char* runner = std::getenv("QUIREL_RUNNER");
-  const char* binary = std::getenv("QUIREL_BINARY");
-  return (runner && *runner ? std::string(runner) + " " : std::string()) +
-         shell_quoted(binary && *binary ? binary : QUIREL_BINARY);
 }
 
 const std::string box_top = "      ╔" + repeat("═", 20) + "╗  Date: ";
@@ -122,7 +56,7 @@ class E2EPreview : public ::testing::Test {
 };
 
 TEST_F(E2EPreview, DrawsTheBoxInUtf8OnATerminal) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
   // wine's console, like a Windows console not set to code page 65001, lays
   // UTF-8 out byte by byte and wraps the box lines.
   if (under_runner()) GTEST_SKIP() << "a Windows console lays out UTF-8 only under code page 65001";
@@ -144,7 +78,7 @@ TEST_F(E2EPreview, DrawsTheBoxInUtf8OnATerminal) {
 }
 
 TEST_F(E2EPreview, ClearScreenLineClearsTheTerminal) {
-  if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
   // wine's console, like a Windows console not set to code page 65001, lays
   // UTF-8 out byte by byte and wraps the box lines.
   if (under_runner()) GTEST_SKIP() << "a Windows console lays out UTF-8 only under code page 65001";
