@@ -48,8 +48,8 @@ class Env {
   // is at `path`; failed when one is there but cannot be read (no permission,
   // a directory).
   virtual Status open_read(const std::string& path, FileId* file) = 0;
-  // Creates a new file for writing, as raw bytes. Fails when anything
-  // already stands at `path`, so an existing file is never truncated.
+  // Opens `path` for writing, as raw bytes: a new file, or the file already
+  // there (through a link) emptied. Fails for a directory.
   virtual Status create(const std::string& path, FileId* file) = 0;
   // Reads up to `size` bytes; *got is 0 only at the end of the file.
   virtual Status read(FileId file, char* buffer, std::size_t size, std::size_t* got) = 0;

@@ -155,7 +155,7 @@ class WindowsEnv : public Env {
   }
 
   Status create(const std::string& path, FileId* file) override {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return Status::failure(last_error(path).reason);
     *file = keep(h, false);

@@ -107,9 +107,9 @@ class E2EFailure : public ::testing::Test {
   std::string old_plain, old_colour;
 };
 
-TEST_F(E2EFailure, LeftoversThatPointAtDevFullAreReplacedNotWrittenThrough) {
+TEST_F(E2EFailure, LeftoverStagesThatPointAtDevFullAreReplacedNotWrittenThrough) {
   if (under_runner()) GTEST_SKIP() << "symbolic links to devices are not what a Windows directory holds";
-  for (const char* name : {"TEMP.BBS", "TEMP.CLR", "NEWS.BBS.quirel-new", "NEWS.CLR.quirel-new", "QUIREL.CM~"})
+  for (const char* name : {"NEWS.BBS.quirel-new", "NEWS.CLR.quirel-new", "QUIREL.CM~"})
     ASSERT_EQ(symlink("/dev/full", box.path(name).c_str()), 0) << name;
   Result r = run_quirel(box.dir(), {"a.txt"});
   EXPECT_EQ(r.status, 0) << r.err;

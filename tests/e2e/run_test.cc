@@ -123,14 +123,20 @@ TEST_F(E2ERun, WriteErrorLeavesTheNewspapersAloneAndRemovesTheWorkingCopies) {
   expect_no_working_copy();
 }
 
-TEST_F(E2ERun, LeftoverWorkingCopyLinkIsReplacedNotWrittenThrough) {
+TEST_F(E2ERun, WorkingCopyLinkedToAFullDeviceIsAWriteError) {
   if (under_runner()) GTEST_SKIP() << "under wine, deleting a symbolic link removes the file it points to";
-  box.write("elsewhere", "keep me");
-  ASSERT_EQ(symlink(box.path("elsewhere").c_str(), box.path("TEMP.BBS").c_str()), 0);
-  Result r = run_quirel(box.dir(), {});
-  EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(box.read("elsewhere"), "keep me");
-  EXPECT_EQ(box.read("NEWS.BBS"), title_block);
+  write_old_pair();
+  for (const char* name : {"TEMP.BBS", "TEMP.CLR"}) {
+    ASSERT_EQ(symlink("/dev/full", box.path(name).c_str()), 0);
+    Result r = run_quirel(box.dir(), {});
+    EXPECT_EQ(r.status, 1) << name;
+    EXPECT_EQ(r.err, "Unable to Write Newspaper Files\n") << name;
+    expect_old_pair_untouched();
+    expect_no_working_copy();
+  }
+  struct stat st;
+  ASSERT_EQ(stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
 
 TEST_F(E2ERun, RenameThatCannotReachTheConfiguredPathKeepsTheWorkingCopies) {

@@ -15,11 +15,11 @@ Status MemoryEnv::open_read(const std::string& path, FileId* file) {
 
 Status MemoryEnv::create(const std::string& path, FileId* file) {
   log.push_back("create " + path);
-  if (files.count(path) || directories.count(path)) return Status::failure(path + ": exists");
+  if (directories.count(path)) return Status::failure(path + ": is a directory");
   std::size_t slash = path.find_last_of('/');
   if (slash != std::string::npos && !directories.count(path.substr(0, slash)))
     return Status::missing(path + ": no such directory");
-  files[path];
+  files[path].clear();
   *file = next_++;
   open_[*file] = Open{path};
   return Status::success();
