@@ -19,7 +19,11 @@ int failure_count() {
 
 std::string names_of(const std::vector<Message>& messages) {
   std::string text;
-  for (Message m : messages) text += "'" + std::string(message_text(m).text) + "' ";
+  for (Message m : messages) {
+    text += '\'';
+    text += message_text(m).text;
+    text += "' ";
+  }
   return text;
 }
 
