@@ -150,6 +150,11 @@ class WindowsEnv : public Env {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE) return last_error(path);
+    // A device such as CON would be read without end, or wait for a keyboard.
+    if (GetFileType(h) == FILE_TYPE_CHAR) {
+      CloseHandle(h);
+      return Status::failure(path + ": is a device, not a file");
+    }
     *file = keep(h, false);
     return Status::success();
   }
