@@ -3,15 +3,13 @@
 #include <algorithm>
 
 #include "config/news_config.h"
+#include "newspaper/layout.h"
 #include "text/cp437.h"
 
 namespace quirel {
 namespace {
 
 constexpr std::size_t block_size = 64 * 1024;
-constexpr unsigned char escape = 0x1B;
-constexpr unsigned char form_feed = 0x0C;
-constexpr std::string_view clear_screen_sequence = "\x1B[2J";
 constexpr std::string_view terminal_clear = "\x1B[2J\x1B[H";
 constexpr std::string_view colour_reset = "\x1B[0m";
 // An ESC "[" sequence longer than this is taken for text.
@@ -41,7 +39,7 @@ void PreviewConversion::line_end(std::string* out) {
 }
 
 void PreviewConversion::sequence_done(std::string* out) {
-  if (sequence_at_start_ && sequence_ == clear_screen_sequence) {
+  if (sequence_at_start_ && sequence_ == layout::colour_clear_screen) {
     if (terminal_) out->append(terminal_clear);
   } else {
     out->append(sequence_);
@@ -83,11 +81,11 @@ void PreviewConversion::take(unsigned char byte, std::string* out) {
       return;
     case '\n':
       return line_end(out);
-    case escape:
+    case static_cast<unsigned char>(layout::escape):
       sequence_.push_back(static_cast<char>(byte));
       sequence_at_start_ = first;
       return;
-    case form_feed:
+    case static_cast<unsigned char>(layout::form_feed):
       if (first) {
         if (terminal_) out->append(terminal_clear);
         return;

@@ -57,7 +57,7 @@ class PosixEnv : public Env {
     // would never end: neither is a newspaper or an article.
     struct stat st;
     if (fstat(fd, &st) != 0) {
-      Status status = Status::failure(path + ": " + strerror(errno));
+      Status status = from_errno(path, errno);
       ::close(fd);
       return status;
     }
@@ -71,7 +71,7 @@ class PosixEnv : public Env {
 
   Status create(const std::string& path, FileId* file) override {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return Status::failure(path + ": " + strerror(errno));
+    if (fd < 0) return from_errno(path, errno);
     *file = fd;
     return Status::success();
   }
@@ -85,7 +85,7 @@ class PosixEnv : public Env {
       }
       if (errno != EINTR) {
         *got = 0;
-        return Status::failure(std::string("read: ") + strerror(errno));
+        return from_errno("read", errno);
       }
     }
   }
