@@ -5,6 +5,7 @@
 // mark comes only when configured.
 // Input: configuration, old plain, old colour and three bytes of date, each
 // part after a "\n--8<--\n".
+#include "app/own_files.h"
 #include "app/status_line.h"
 #include "config/news_config.h"
 #include "fuzz_support.h"

@@ -3,6 +3,7 @@
 // colour sequences are out, the title block and box have their shape, the
 // headline at most 35 characters and every body line 1 to 79.
 // Input: the configuration, "\n--8<--\n", the article.
+#include "app/own_files.h"
 #include "app/status_line.h"
 #include "config/news_config.h"
 #include "fuzz_support.h"

@@ -3,6 +3,7 @@
 // their lines and every colour stays within what a colour prefix may hold.
 #include "config/news_config.h"
 #include "fuzz_support.h"
+#include "app/own_files.h"
 #include "platform/memory_env.h"
 
 using namespace quirel;

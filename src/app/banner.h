@@ -7,8 +7,9 @@
 
 namespace quirel {
 
-// The version line, also printed by --version.
-inline constexpr std::string_view version_line = "QUIREL - Version 1.04";
+// The version line, also printed by --version. QUIREL_VERSION is the CMake
+// project's version.
+inline constexpr std::string_view version_line = "QUIREL - Version " QUIREL_VERSION;
 
 // On a terminal: clears the screen, hides the cursor and writes the banner
 // from row 4 to row 10. Otherwise writes its lines as plain lines.

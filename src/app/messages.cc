@@ -1,31 +1,34 @@
 #include "app/messages.h"
 
 namespace quirel {
-namespace {
 
-// In the order of the Message enumeration.
-constexpr MessageText table[] = {
-    {"Processing Configuration Information", false, 54},
-    {"Unable to Read QUIREL.CFG File", true, 53},
-    {"Too Many Command Line Parameters", true, 53},
-    {"Preparing Files for Use", false, 54},
-    {"Unable to Read New Article", true, 53},
-    {"Creating Headline for News Article", false, 54},
-    {"Adding New Article to Existing Newspaper", false, 54},
-    {"Copying Remaining Articles to Newspaper", false, 56},
-    {"Deleting and Renaming Files", false, 54},
-    {"All Done", false, 54},
-    {"Unable to Create Working Files", true, 53},
-    {"Unable to Write Newspaper Files", true, 53},
-    {"Unable to Replace Newspaper Files", true, 53},
-    {"Unable to Read Old Newspaper", true, 53},
-    {"Old Newspaper Pair Incomplete", true, 53},
-    {"Waiting for Another QUIREL Run to Finish", false, 54},
-    {"Completing Interrupted Newspaper Replacement", false, 54},
-};
-
-}  // namespace
-
-const MessageText& message_text(Message message) { return table[static_cast<int>(message)]; }
+// The message table. A switch without a default, so that a message added to
+// the enumeration without its row here is a compile error, whatever the
+// warning options of the build.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic error "-Wswitch"
+MessageText message_text(Message message) {
+  switch (message) {
+    case Message::processing_config: return {"Processing Configuration Information", false, 54};
+    case Message::unable_read_config: return {"Unable to Read QUIREL.CFG File", true, 53};
+    case Message::too_many_parameters: return {"Too Many Command Line Parameters", true, 53};
+    case Message::preparing_files: return {"Preparing Files for Use", false, 54};
+    case Message::unable_read_article: return {"Unable to Read New Article", true, 53};
+    case Message::creating_headline: return {"Creating Headline for News Article", false, 54};
+    case Message::adding_article: return {"Adding New Article to Existing Newspaper", false, 54};
+    case Message::copying_articles: return {"Copying Remaining Articles to Newspaper", false, 56};
+    case Message::deleting_renaming: return {"Deleting and Renaming Files", false, 54};
+    case Message::all_done: return {"All Done", false, 54};
+    case Message::unable_create_working: return {"Unable to Create Working Files", true, 53};
+    case Message::unable_write_newspaper: return {"Unable to Write Newspaper Files", true, 53};
+    case Message::unable_replace_newspaper: return {"Unable to Replace Newspaper Files", true, 53};
+    case Message::unable_read_old: return {"Unable to Read Old Newspaper", true, 53};
+    case Message::old_pair_incomplete: return {"Old Newspaper Pair Incomplete", true, 53};
+    case Message::waiting_for_other_run: return {"Waiting for Another QUIREL Run to Finish", false, 54};
+    case Message::completing_replacement: return {"Completing Interrupted Newspaper Replacement", false, 54};
+  }
+  return {"", false, 0};  // not a Message
+}
+#pragma GCC diagnostic pop
 
 }  // namespace quirel

@@ -1,5 +1,6 @@
 // The status messages of a run: their texts and the width each is padded to
-// on the screen. Error messages begin with the bell.
+// on the screen. An error message begins with the bell on the screen and goes
+// to standard error otherwise.
 #pragma once
 
 #include <cstddef>
@@ -29,10 +30,12 @@ enum class Message {
 
 struct MessageText {
   std::string_view text;  // without the bell
-  bool bell;              // an error: the bell sounds before it
+  bool error;             // the bell sounds before it; standard error off the screen
   std::size_t width;      // the padded width on the screen, the bell counted
 };
 
-const MessageText& message_text(Message message);
+// The row of `message` in the message table. Every message has exactly one
+// row: the build stops at a message without one.
+MessageText message_text(Message message);
 
 }  // namespace quirel

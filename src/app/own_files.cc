@@ -2,10 +2,6 @@
 
 #include <string>
 
-#include "app/replacement.h"
-#include "config/news_config.h"
-#include "newspaper/working_files.h"
-
 namespace quirel {
 namespace {
 
@@ -24,7 +20,7 @@ bool names_own_file(std::string_view path) {
   for (const char* own : {config_file_name, working_plain_name, working_colour_name, lock_file_name,
                           commit_marker_name, commit_marker_temp_name})
     if (name == own) return true;
-  return false;
+  return name.ends_with(upper(stage_suffix));
 }
 
 }  // namespace quirel

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/own_files.h"
 #include "config/news_config.h"
 #include "newspaper/layout.h"
 #include "text/cp437.h"

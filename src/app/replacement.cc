@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "newspaper/working_files.h"
+#include "app/own_files.h"
 #include "platform/text_reader.h"
 #include "platform/text_writer.h"
 
@@ -17,7 +17,7 @@ struct Move {
 
 Status remove_if_there(Env* env, const std::string& path) {
   Status status = env->remove(path);
-  return status.not_found() ? Status::success() : status;
+  return status.not_found() ? Status() : status;
 }
 
 // Closes `file` and keeps the first failure.
@@ -51,7 +51,7 @@ Status copy_file(Env* env, const std::string& from, const std::string& to) {
 Status stage(Env* env, const Move& move) {
   Status status = remove_if_there(env, move.stage);
   if (!status.ok()) return status;
-  if (env->link(move.working, move.stage).ok()) return Status::success();
+  if (env->link(move.working, move.stage).ok()) return Status();
   return copy_file(env, move.working, move.stage);
 }
 
@@ -93,7 +93,7 @@ Status publish(Env* env, const std::vector<Move>& moves) {
     Status status = env->sync_parent(move.target);
     if (!status.ok()) return status;
   }
-  return Status::success();
+  return Status();
 }
 
 // Step 4. Once the pair is in place nothing here can harm it: a working copy
@@ -117,7 +117,7 @@ Status finish(Env* env, const std::vector<Move>& moves) {
   if (!status.ok()) status = publish(env, moves);
   if (!status.ok()) return status;
   if (!clean_up(env).ok()) clean_up(env);
-  return Status::success();
+  return Status();
 }
 
 bool read_marker(Env* env, std::vector<Move>* moves, Status* error) {
@@ -137,7 +137,7 @@ bool read_marker(Env* env, std::vector<Move>* moves, Status* error) {
     return false;
   }
   if (lines.size() < 4) {
-    *error = Status::failure(std::string(commit_marker_name) + ": incomplete");
+    *error = Status::failed(std::string(commit_marker_name) + ": incomplete");
     return false;
   }
   for (std::size_t i = 0; i < 4; i += 2) moves->push_back(Move{"", lines[i], lines[i + 1]});
@@ -148,7 +148,7 @@ bool read_marker(Env* env, std::vector<Move>* moves, Status* error) {
 
 bool replace_newspapers(Env* env, const NewsConfig& config, Status* error) {
   if (config.plain_path.empty() || config.colour_path.empty()) {
-    *error = Status::failure("no newspaper path configured");
+    *error = Status::failed("no newspaper path configured");
     return false;
   }
   std::vector<Move> moves = {

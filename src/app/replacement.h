@@ -20,10 +20,6 @@
 
 namespace quirel {
 
-inline constexpr const char* commit_marker_name = "QUIREL.CMT";
-inline constexpr const char* commit_marker_temp_name = "QUIREL.CM~";
-inline constexpr const char* stage_suffix = ".quirel-new";
-
 // Replaces both newspapers by the closed, synced working copies. False, with
 // the reason in *error, on any failure. A failure before the marker leaves
 // the newspapers and the working copies as they were and removes the stages;

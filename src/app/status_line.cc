@@ -13,13 +13,13 @@ void show_status(StatusLine* status, Message message) {
   if (!status->terminal) {
     std::string line(m.text);
     line.push_back('\n');
-    if (m.bell)
+    if (m.error)
       status->env->console_write_error(line);
     else
       status->env->console_write(line);
     return;
   }
-  std::string text = m.bell ? "\a" : "";
+  std::string text = m.error ? "\a" : "";
   text.append(m.text);
   if (text.size() < m.width) text.append(m.width - text.size(), ' ');
   status->env->console_move_to(status_row, 1);

@@ -26,9 +26,6 @@ struct NewsConfig {
   std::int16_t keep_days = 0;      // articles older than this many days are dropped
 };
 
-// The name of the configuration file, in the working directory.
-inline constexpr const char* config_file_name = "QUIREL.CFG";
-
 // A colour number above 8, or one whose line is missing, becomes this: the
 // terminal's default colour in an SGR sequence (49 and 39).
 inline constexpr std::int16_t default_colour = 9;

@@ -28,7 +28,8 @@ inline constexpr char end_mark = '\x10';
 inline constexpr std::string_view plain_clear_screen = "\x0C";
 inline constexpr std::string_view colour_clear_screen = "\x1B[2J";
 inline constexpr std::string_view end_mark_prefix = "\x1B[40m\x1B[37m";
-inline constexpr std::string_view title_line = "-\xAF QUIREL Version 1.04";
+// QUIREL_VERSION is the CMake project's version.
+inline constexpr std::string_view title_line = "-\xAF QUIREL Version " QUIREL_VERSION;
 
 // The title block: the optional clear-screen line, the title line and two
 // empty lines.

@@ -25,11 +25,3 @@ struct WorkingFiles {
 };
 
 }  // namespace quirel
-
-namespace quirel {
-
-// The working copies, in the working directory.
-inline constexpr const char* working_plain_name = "TEMP.BBS";
-inline constexpr const char* working_colour_name = "TEMP.CLR";
-
-}  // namespace quirel

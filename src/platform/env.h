@@ -8,33 +8,10 @@
 #include <string>
 #include <string_view>
 
+#include "platform/local_time.h"
+#include "platform/status.h"
+
 namespace quirel {
-
-// The outcome of one platform operation. `reason` is a short human text
-// (from errno or the system's error code) and is empty on success.
-struct Status {
-  enum class Code { ok, not_found, busy, failed };
-  Code code = Code::ok;
-  std::string reason;
-
-  bool ok() const { return code == Code::ok; }
-  bool not_found() const { return code == Code::not_found; }
-  bool busy() const { return code == Code::busy; }
-
-  static Status success() { return {}; }
-  static Status missing(std::string why) { return {Code::not_found, std::move(why)}; }
-  static Status locked(std::string why) { return {Code::busy, std::move(why)}; }
-  static Status failure(std::string why) { return {Code::failed, std::move(why)}; }
-};
-
-// The local date and time of day, as the system clock keeps them.
-struct LocalTime {
-  int year = 1980;  // four digits
-  int month = 1;    // 1-12
-  int day = 1;      // 1-31
-  int hour = 0;     // 0-23
-  int minute = 0;   // 0-59
-};
 
 // An open file of an Env; only meaningful to the Env that opened it.
 using FileId = int;
@@ -49,7 +26,8 @@ class Env {
   // a directory).
   virtual Status open_read(const std::string& path, FileId* file) = 0;
   // Opens `path` for writing, as raw bytes: a new file, or the file already
-  // there (through a link) emptied. Fails for a directory.
+  // there (through a link) emptied. not_found when the folder on the way to
+  // it is missing; failed for a directory.
   virtual Status create(const std::string& path, FileId* file) = 0;
   // Reads up to `size` bytes; *got is 0 only at the end of the file.
   virtual Status read(FileId file, char* buffer, std::size_t size, std::size_t* got) = 0;

@@ -19,9 +19,9 @@ namespace {
 // The one place where errno becomes a Status.
 Status from_errno(const std::string& what, int error) {
   std::string reason = what + ": " + strerror(error);
-  if (error == ENOENT) return Status::missing(reason);
-  if (error == EWOULDBLOCK) return Status::locked(reason);
-  return Status::failure(reason);
+  if (error == ENOENT) return Status::not_found(reason);
+  if (error == EWOULDBLOCK) return Status::busy(reason);
+  return Status::failed(reason);
 }
 
 Status write_all(int fd, std::string_view bytes) {
@@ -33,7 +33,7 @@ Status write_all(int fd, std::string_view bytes) {
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
-  return Status::success();
+  return Status();
 }
 
 std::string parent_of(const std::string& path) {
@@ -63,17 +63,17 @@ class PosixEnv : public Env {
     }
     if (S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
       ::close(fd);
-      return Status::failure(path + (S_ISDIR(st.st_mode) ? ": is a directory" : ": is a device, not a file"));
+      return Status::failed(path + (S_ISDIR(st.st_mode) ? ": is a directory" : ": is a device, not a file"));
     }
     *file = fd;
-    return Status::success();
+    return Status();
   }
 
   Status create(const std::string& path, FileId* file) override {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return from_errno(path, errno);
     *file = fd;
-    return Status::success();
+    return Status();
   }
 
   Status read(FileId file, char* buffer, std::size_t size, std::size_t* got) override {
@@ -81,7 +81,7 @@ class PosixEnv : public Env {
       ssize_t n = ::read(file, buffer, size);
       if (n >= 0) {
         *got = static_cast<std::size_t>(n);
-        return Status::success();
+        return Status();
       }
       if (errno != EINTR) {
         *got = 0;
@@ -96,35 +96,35 @@ class PosixEnv : public Env {
 
   Status sync(FileId file) override {
     if (fsync(file) != 0 && !nothing_to_sync(errno)) return from_errno("fsync", errno);
-    return Status::success();
+    return Status();
   }
 
   Status close(FileId file) override {
     if (::close(file) != 0 && errno != EINTR) return from_errno("close", errno);
-    return Status::success();
+    return Status();
   }
 
   Status rename(const std::string& from, const std::string& to) override {
     if (::rename(from.c_str(), to.c_str()) != 0) return from_errno(from + " -> " + to, errno);
-    return Status::success();
+    return Status();
   }
 
   Status link(const std::string& from, const std::string& to) override {
     // A working copy that is a symbolic link gives its file the new name.
     if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0)
       return from_errno(from + " -> " + to, errno);
-    return Status::success();
+    return Status();
   }
 
   Status remove(const std::string& path) override {
     if (::unlink(path.c_str()) != 0) return from_errno(path, errno);
-    return Status::success();
+    return Status();
   }
 
   Status exists(const std::string& path) override {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return from_errno(path, errno);
-    return Status::success();
+    return Status();
   }
 
   Status sync_parent(const std::string& path) override {
@@ -156,7 +156,7 @@ class PosixEnv : public Env {
       if (fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 &&
           held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
         *lock = fd;
-        return Status::success();
+        return Status();
       }
       ::close(fd);
     }

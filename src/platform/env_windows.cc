@@ -47,9 +47,9 @@ std::string system_text(DWORD error) {
 // The one place where a Win32 error code becomes a Status.
 Status from_error(const std::string& what, DWORD error) {
   std::string reason = what + ": " + system_text(error);
-  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Status::missing(reason);
-  if (error == ERROR_LOCK_VIOLATION) return Status::locked(reason);
-  return Status::failure(reason);
+  if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Status::not_found(reason);
+  if (error == ERROR_LOCK_VIOLATION) return Status::busy(reason);
+  return Status::failed(reason);
 }
 
 Status last_error(const std::string& what) { return from_error(what, GetLastError()); }
@@ -63,7 +63,7 @@ Status retry_while_held(const std::string& what, const std::string& held_path, b
   DWORD error = 0;
   for (int i = 0; i < busy_attempts; ++i) {
     if (i > 0) Sleep(busy_pause_ms);
-    if (attempt()) return Status::success();
+    if (attempt()) return Status();
     error = GetLastError();
     if (!held(error)) return from_error(what, error);
   }
@@ -115,10 +115,10 @@ Status write_all(HANDLE handle, std::string_view bytes) {
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
     DWORD done = 0;
     if (!WriteFile(handle, bytes.data(), chunk, &done, nullptr)) return last_error("write");
-    if (done == 0) return Status::failure("write: nothing was written");
+    if (done == 0) return Status::failed("write: nothing was written");
     bytes.remove_prefix(done);
   }
-  return Status::success();
+  return Status();
 }
 
 class WindowsEnv : public Env {
@@ -153,53 +153,53 @@ class WindowsEnv : public Env {
     // A device such as CON would be read without end, or wait for a keyboard.
     if (GetFileType(h) == FILE_TYPE_CHAR) {
       CloseHandle(h);
-      return Status::failure(path + ": is a device, not a file");
+      return Status::failed(path + ": is a device, not a file");
     }
     *file = keep(h, false);
-    return Status::success();
+    return Status();
   }
 
   Status create(const std::string& path, FileId* file) override {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return Status::failure(last_error(path).reason);
+    if (h == INVALID_HANDLE_VALUE) return last_error(path);
     *file = keep(h, false);
-    return Status::success();
+    return Status();
   }
 
   Status read(FileId file, char* buffer, std::size_t size, std::size_t* got) override {
     *got = 0;
     HANDLE h = handle(file);
-    if (h == INVALID_HANDLE_VALUE) return Status::failure("read: not an open file");
+    if (h == INVALID_HANDLE_VALUE) return Status::failed("read: not an open file");
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     DWORD done = 0;
     if (!ReadFile(h, buffer, chunk, &done, nullptr)) {
       DWORD error = GetLastError();
-      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return Status::success();
+      if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return Status();
       return from_error("read", error);
     }
     *got = done;
-    return Status::success();
+    return Status();
   }
 
   Status write(FileId file, std::string_view bytes) override {
     HANDLE h = handle(file);
-    if (h == INVALID_HANDLE_VALUE) return Status::failure("write: not an open file");
+    if (h == INVALID_HANDLE_VALUE) return Status::failed("write: not an open file");
     return write_all(h, bytes);
   }
 
   Status sync(FileId file) override {
     HANDLE h = handle(file);
-    if (h == INVALID_HANDLE_VALUE) return Status::failure("sync: not an open file");
+    if (h == INVALID_HANDLE_VALUE) return Status::failed("sync: not an open file");
     // A device such as NUL has nothing to make durable.
-    if (GetFileType(h) != FILE_TYPE_DISK) return Status::success();
+    if (GetFileType(h) != FILE_TYPE_DISK) return Status();
     if (!FlushFileBuffers(h)) return last_error("sync");
-    return Status::success();
+    return Status();
   }
 
   Status close(FileId file) override {
     if (file < 0 || static_cast<std::size_t>(file) >= slots_.size() || slots_[file].handle == INVALID_HANDLE_VALUE)
-      return Status::failure("close: not an open file");
+      return Status::failed("close: not an open file");
     Slot& slot = slots_[file];
     // Closing releases a lock too, but only once the system gets round to
     // it; unlocking first hands it to a waiting run at once.
@@ -221,7 +221,7 @@ class WindowsEnv : public Env {
 
   Status link(const std::string& from, const std::string& to) override {
     if (!CreateHardLinkA(to.c_str(), from.c_str(), nullptr)) return last_error(from + " -> " + to);
-    return Status::success();
+    return Status();
   }
 
   Status remove(const std::string& path) override {
@@ -235,7 +235,7 @@ class WindowsEnv : public Env {
 
   Status exists(const std::string& path) override {
     if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return last_error(path);
-    return Status::success();
+    return Status();
   }
 
   // Nothing to do: Windows offers no flush of a directory to an ordinary
@@ -243,7 +243,7 @@ class WindowsEnv : public Env {
   // order, and the renames that publish a newspaper are made with
   // MOVEFILE_WRITE_THROUGH, which returns only once the journal holds them
   // and with them every earlier change (the created files and links).
-  Status sync_parent(const std::string&) override { return Status::success(); }
+  Status sync_parent(const std::string&) override { return Status(); }
 
   // The lock file is opened with FILE_SHARE_DELETE so that its holder can
   // remove it as it finishes while a waiting run still has it open. A waiter
@@ -257,7 +257,7 @@ class WindowsEnv : public Env {
     for (int lost = 0;; ++lost) {
       // Each turn here follows a lost race with a finishing holder; a file
       // system that cannot tell one file from another would never settle.
-      if (lost == 100) return Status::failure(path + ": cannot tell whether the lock file is still in place");
+      if (lost == 100) return Status::failed(path + ": cannot tell whether the lock file is still in place");
       HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -278,7 +278,7 @@ class WindowsEnv : public Env {
       }
       if (still_named(h, path)) {
         *lock = keep(h, true);
-        return Status::success();
+        return Status();
       }
       UnlockFileEx(h, 0, MAXDWORD, MAXDWORD, &at);
       CloseHandle(h);

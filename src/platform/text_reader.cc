@@ -34,7 +34,7 @@ Status TextReader::read_converted(std::size_t* got) {
   if (buffer_.size() < end_ + converted_.size()) buffer_.resize(end_ + converted_.size());
   std::memcpy(buffer_.data() + end_, converted_.data(), converted_.size());
   *got = converted_.size();
-  return Status::success();
+  return Status();
 }
 
 bool TextReader::fill() {

@@ -133,7 +133,7 @@ Status open_article(Env* env, const std::string& path, FileId* file, std::unique
     *stream = std::make_unique<TextReader>(env, *file, std::make_unique<Utf8ToCp437>());
   else
     *stream = std::make_unique<TextReader>(env, *file);
-  return Status::success();
+  return Status();
 }
 
 }  // namespace quirel

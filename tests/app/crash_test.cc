@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/replacement.h"
+#include "app/own_files.h"
 #include "app/run_scenes.h"
 #include "e2e/harness.h"
 

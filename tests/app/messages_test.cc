@@ -10,7 +10,7 @@ TEST(Messages, TextsBellsAndWidths) {
   struct Case {
     Message message;
     const char* text;
-    bool bell;
+    bool error;
     std::size_t width;
   };
   const Case cases[] = {
@@ -31,20 +31,20 @@ TEST(Messages, TextsBellsAndWidths) {
       {Message::old_pair_incomplete, "Old Newspaper Pair Incomplete", true, 53},
   };
   for (const Case& c : cases) {
-    const MessageText& m = message_text(c.message);
+    MessageText m = message_text(c.message);
     EXPECT_EQ(m.text, c.text) << "message: " << c.text;
-    EXPECT_EQ(m.bell, c.bell) << "message: " << c.text;
+    EXPECT_EQ(m.error, c.error) << "message: " << c.text;
     EXPECT_EQ(m.width, c.width) << "message: " << c.text;
   }
 }
 
 TEST(Messages, EveryMessageFitsItsWidthOnOneLine) {
   for (int i = 0; i <= static_cast<int>(Message::completing_replacement); ++i) {
-    const MessageText& m = message_text(static_cast<Message>(i));
+    MessageText m = message_text(static_cast<Message>(i));
     EXPECT_FALSE(m.text.empty()) << "message " << i;
-    EXPECT_LE(m.text.size() + (m.bell ? 1 : 0), m.width) << "message: " << m.text;
+    EXPECT_LE(m.text.size() + (m.error ? 1 : 0), m.width) << "message: " << m.text;
     EXPECT_EQ(m.text.find_first_of("\a\r\n\x1B"), std::string_view::npos) << "message: " << m.text;
-    if (m.bell) {
+    if (m.error) {
       EXPECT_EQ(m.width, 53u) << "message: " << m.text;
     }
   }

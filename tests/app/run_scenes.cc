@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/own_files.h"
 #include "app/replacement.h"
 #include "app/run.h"
 
@@ -157,8 +158,8 @@ std::vector<Message> expected_failures(const std::vector<std::string>& log) {
 
 std::optional<Message> error_shown(const std::string& err) {
   for (int i = 0; i <= static_cast<int>(Message::completing_replacement); ++i) {
-    const MessageText& m = message_text(static_cast<Message>(i));
-    if (m.bell && err == std::string(m.text) + "\n") return static_cast<Message>(i);
+    MessageText m = message_text(static_cast<Message>(i));
+    if (m.error && err == std::string(m.text) + "\n") return static_cast<Message>(i);
   }
   return std::nullopt;
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/own_files.h"
 #include "platform/memory_env.h"
 #include "text/visible_bytes.h"
 

@@ -175,12 +175,19 @@ TEST_F(E2ERun, HalfAnOldPairIsNotReplacedByAFreshNewspaper) {
 TEST_F(E2ERun, NewspaperPathThatCollidesWithTheRunsOwnFilesIsRefused) {
   struct Case {
     std::string plain, colour;
-  } cases[] = {{"TEMP.BBS", "NEWS.CLR"}, {"NEWS.BBS", "./temp.clr"}, {"NEWS.BBS", "QUIREL.CFG"}, {"NEWS.BBS", "NEWS.BBS"}};
+  } cases[] = {{"TEMP.BBS", "NEWS.CLR"},
+               {"NEWS.BBS", "./temp.clr"},
+               {"NEWS.BBS", "QUIREL.CFG"},
+               {"NEWS.BBS", "NEWS.BBS"},
+               // The plain newspaper's stage would be the colour newspaper.
+               {"NEWS.BBS", "NEWS.BBS.quirel-new"},
+               {"news.clr.QUIREL-NEW", "NEWS.CLR"}};
   for (const Case& c : cases) {
     box.write("NEWS.BBS", old_plain);
     box.write("NEWS.CLR", old_colour);
     box.write("TEMP.BBS", old_plain);
     box.write("temp.clr", old_colour);
+    box.write("NEWS.BBS.quirel-new", old_colour);
     config.plain_path = c.plain;
     config.colour_path = c.colour;
     box.write("QUIREL.CFG", config.text());
@@ -190,6 +197,7 @@ TEST_F(E2ERun, NewspaperPathThatCollidesWithTheRunsOwnFilesIsRefused) {
     EXPECT_EQ(box.read("TEMP.BBS"), old_plain);
     EXPECT_EQ(box.read("temp.clr"), old_colour);
     EXPECT_EQ(box.read("QUIREL.CFG"), config.text());
+    EXPECT_EQ(box.read("NEWS.BBS.quirel-new"), old_colour) << c.plain << " " << c.colour;
   }
   expect_old_pair_untouched();
 }

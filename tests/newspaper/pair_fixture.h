@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/own_files.h"
 #include "app/status_line.h"
 #include "newspaper/working_files.h"
 #include "platform/memory_env.h"
@@ -31,7 +32,7 @@ class FaultyEnv : public MemoryEnv {
   }
   Status read(FileId file, char* buffer, std::size_t size, std::size_t* got) override {
     auto it = good_reads.find(paths_[file]);
-    if (it != good_reads.end() && it->second-- <= 0) return Status::failure(it->first + ": input/output error");
+    if (it != good_reads.end() && it->second-- <= 0) return Status::failed(it->first + ": input/output error");
     return MemoryEnv::read(file, buffer, read_limit ? std::min(size, read_limit) : size, got);
   }
 

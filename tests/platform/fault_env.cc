@@ -8,7 +8,7 @@ std::string parent_of(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-Status injected_failure(Op op) { return Status::failure(std::string("injected ") + op_name(op) + " failure"); }
+Status injected_failure(Op op) { return Status::failed(std::string("injected ") + op_name(op) + " failure"); }
 
 }  // namespace
 

@@ -19,7 +19,7 @@ class FailingWriteEnv : public testing::MemoryEnv {
  public:
   explicit FailingWriteEnv(int fail_from) : fail_from_(fail_from) {}
   Status write(FileId file, std::string_view bytes) override {
-    if (++writes_ >= fail_from_) return Status::failure("F: no space left on device");
+    if (++writes_ >= fail_from_) return Status::failed("F: no space left on device");
     return MemoryEnv::write(file, bytes);
   }
   int writes() const { return writes_; }

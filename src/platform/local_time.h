@@ -1,0 +1,16 @@
+// A moment of the local clock, to the minute: what the newspaper stamps and
+// the article ages are made from.
+#pragma once
+
+namespace quirel {
+
+// The local date and time of day, as the system clock keeps them.
+struct LocalTime {
+  int year = 1980;  // four digits
+  int month = 1;    // 1-12
+  int day = 1;      // 1-31
+  int hour = 0;     // 0-23
+  int minute = 0;   // 0-59
+};
+
+}  // namespace quirel

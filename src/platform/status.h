@@ -1,0 +1,31 @@
+// The outcome of one platform operation, made where the system's error
+// becomes known (errno on POSIX, the error code on Windows) and carried up
+// unchanged to the run driver.
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace quirel {
+
+// One name for each state: ok, not_found, busy, failed. `reason` is a short
+// human text, the file and the system's words, and is empty when ok.
+struct Status {
+  enum class Code { ok, not_found, busy, failed };
+  Code code = Code::ok;
+  std::string reason;
+
+  // A default Status is ok.
+  bool ok() const { return code == Code::ok; }
+  // Nothing is at the path (or the folder on the way to it).
+  bool not_found() const { return code == Code::not_found; }
+  // Another process holds the lock.
+  bool busy() const { return code == Code::busy; }
+
+  static Status not_found(std::string why) { return {Code::not_found, std::move(why)}; }
+  static Status busy(std::string why) { return {Code::busy, std::move(why)}; }
+  // Any other failure.
+  static Status failed(std::string why) { return {Code::failed, std::move(why)}; }
+};
+
+}  // namespace quirel
