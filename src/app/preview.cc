@@ -1,7 +1,5 @@
 #include "app/preview.h"
 
-#include <algorithm>
-
 #include "app/own_files.h"
 #include "config/news_config.h"
 #include "newspaper/layout.h"
@@ -109,21 +107,8 @@ void PreviewConversion::finish(std::string* out) {
   if (line_open_) line_end(out);
 }
 
-bool asks_for_preview(const std::vector<std::string>& arguments) {
-  return std::find(arguments.begin(), arguments.end(), "--preview") != arguments.end();
-}
-
-int run_preview(const std::vector<std::string>& arguments, Env* env) {
-  bool plain = false;
-  for (const std::string& argument : arguments) {
-    if (argument == "--plain") {
-      plain = true;
-    } else if (argument != "--preview") {
-      env->console_write_error("quirel: --preview takes no argument but --plain, not " + quoted(argument) + "\n");
-      return 1;
-    }
-  }
-
+int run_preview(const PreviewOptions& options, Env* env) {
+  const bool plain = options.plain;
   NewsConfig config;
   Status status;
   if (!read_config(env, config_file_name, &config, &status)) {

@@ -4,8 +4,8 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
+#include "app/command_line.h"
 #include "platform/env.h"
 
 namespace quirel {
@@ -46,16 +46,11 @@ class PreviewConversion {
   bool line_open_ = false;       // text since the last line end
 };
 
-// True when the command line asks for a preview: one of the arguments is
-// --preview.
-bool asks_for_preview(const std::vector<std::string>& arguments);
-
 // quirel --preview [--plain]: writes the colour newspaper (with --plain the
 // plain one) at the path QUIREL.CFG names to standard output through
 // PreviewConversion. Opens nothing for writing, takes no lock, shows no
-// banner. Returns 0; or 1, with a message on standard error, when an
-// argument is not one of the two, QUIREL.CFG cannot be read, or the
-// newspaper is missing or cannot be read.
-int run_preview(const std::vector<std::string>& arguments, Env* env);
+// banner. Returns 0; or 1, with a message on standard error, when
+// QUIREL.CFG cannot be read, or the newspaper is missing or cannot be read.
+int run_preview(const PreviewOptions& options, Env* env);
 
 }  // namespace quirel

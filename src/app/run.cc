@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "app/banner.h"
+#include "app/command_line.h"
 #include "app/open_files.h"
 #include "app/own_files.h"
 #include "app/preview.h"
@@ -18,24 +19,6 @@ namespace {
 
 // Where the cursor is left at the end of a run.
 constexpr int final_row = 15;
-
-constexpr std::string_view usage =
-    "Usage: quirel [ARTICLE]\n"
-    "\n"
-    "Puts the article ARTICLE (a text file whose first line is the headline)\n"
-    "on top of the newspaper pair named in QUIREL.CFG in the working directory,\n"
-    "carries the older articles over and drops those older than the days to\n"
-    "keep. Without ARTICLE the newspapers are only refreshed.\n"
-    "\n"
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
-    "      --preview  show the colour newspaper in UTF-8 on this terminal, as\n"
-    "                 callers see it (page it with: quirel --preview | less -R)\n"
-    "      --preview --plain  the same for the plain newspaper\n"
-    "\n"
-    "An article whose name begins with '-' is given as ./-name.\n"
-    "Exit status: 0 after a complete run, 1 after an error; on an error\n"
-    "both newspapers stay as they were.\n";
 
 struct Run {
   Env* env;
@@ -87,19 +70,27 @@ bool take_lock(Run* run) {
 }  // namespace
 
 int run(const std::vector<std::string>& arguments, Env* env) {
-  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-    env->console_write(usage);
-    return 0;
+  const CommandLine line = parse_command_line(arguments);
+  switch (line.action) {
+    case CommandLine::Action::help:
+      env->console_write(usage_text);
+      return 0;
+    case CommandLine::Action::version:
+      env->console_write(std::string(version_line) + "\n");
+      return 0;
+    case CommandLine::Action::preview:
+      return run_preview(line.preview, env);
+    case CommandLine::Action::usage_error:
+      if (line.error == UsageError::too_many_parameters) break;
+      env->console_write_error(line.message + "\n");
+      return 1;
+    case CommandLine::Action::run:
+      break;
   }
-  if (arguments.size() == 1 && arguments[0] == "--version") {
-    env->console_write(std::string(version_line) + "\n");
-    return 0;
-  }
-  if (asks_for_preview(arguments)) return run_preview(arguments, env);
 
   Run run{env, make_status_line(env), no_file, {}};
   show_banner(env, run.status.terminal);
-  if (arguments.size() > 1) return fatal_stop(&run, Message::too_many_parameters);
+  if (line.error == UsageError::too_many_parameters) return fatal_stop(&run, Message::too_many_parameters);
 
   show_status(&run.status, Message::processing_config);
   NewsConfig config;
@@ -112,8 +103,7 @@ int run(const std::vector<std::string>& arguments, Env* env) {
   if (recovery == Recovery::completed) show_status(&run.status, Message::completing_replacement);
 
   show_status(&run.status, Message::preparing_files);
-  std::optional<std::string> article_path;
-  if (!arguments.empty()) article_path = arguments[0];
+  const std::optional<std::string>& article_path = line.article;
   if (std::optional<Message> failure = open_working_files(env, config, article_path, &run.files))
     return fatal_stop(&run, *failure);
 

@@ -1,0 +1,71 @@
+#include "app/command_line.h"
+
+#include <algorithm>
+
+namespace quirel {
+namespace {
+
+CommandLine action(CommandLine::Action action) {
+  CommandLine line;
+  line.action = action;
+  return line;
+}
+
+CommandLine invalid(std::string message) {
+  CommandLine line = action(CommandLine::Action::usage_error);
+  line.error = UsageError::invalid_option;
+  line.message = std::move(message);
+  return line;
+}
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+CommandLine preview(const std::vector<std::string>& arguments) {
+  CommandLine line = action(CommandLine::Action::preview);
+  for (const std::string& argument : arguments) {
+    if (argument == "--plain") {
+      line.preview.plain = true;
+    } else if (argument != "--preview") {
+      return invalid("quirel: --preview takes no argument but --plain, not " + quoted(argument));
+    }
+  }
+  return line;
+}
+
+}  // namespace
+
+const std::string_view usage_text =
+    "Usage: quirel [ARTICLE]\n"
+    "\n"
+    "Puts the article ARTICLE (a text file whose first line is the headline)\n"
+    "on top of the newspaper pair named in QUIREL.CFG in the working directory,\n"
+    "carries the older articles over and drops those older than the days to\n"
+    "keep. Without ARTICLE the newspapers are only refreshed.\n"
+    "\n"
+    "  -h, --help     show this help and exit\n"
+    "      --version  show the version and exit\n"
+    "      --preview  show the colour newspaper in UTF-8 on this terminal, as\n"
+    "                 callers see it (page it with: quirel --preview | less -R)\n"
+    "      --preview --plain  the same for the plain newspaper\n"
+    "\n"
+    "An article whose name begins with '-' is given as ./-name.\n"
+    "Exit status: 0 after a complete run, 1 after an error; on an error\n"
+    "both newspapers stay as they were.\n";
+
+CommandLine parse_command_line(const std::vector<std::string>& arguments) {
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h"))
+    return action(CommandLine::Action::help);
+  if (arguments.size() == 1 && arguments[0] == "--version") return action(CommandLine::Action::version);
+  if (std::find(arguments.begin(), arguments.end(), "--preview") != arguments.end()) return preview(arguments);
+
+  CommandLine line = action(CommandLine::Action::run);
+  if (arguments.size() > 1) {
+    line.action = CommandLine::Action::usage_error;
+    line.error = UsageError::too_many_parameters;
+  } else if (arguments.size() == 1) {
+    line.article = arguments[0];
+  }
+  return line;
+}
+
+}  // namespace quirel

@@ -1,0 +1,49 @@
+// The command line of quirel, read in this one place: the arguments become
+// one CommandLine value, which the run driver acts on. An option is added
+// here, to parse_command_line and to usage_text, and nowhere else.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quirel {
+
+// What quirel --preview shows.
+struct PreviewOptions {
+  bool plain = false;  // the plain newspaper, not the colour one
+};
+
+// A command line that asks for nothing quirel can do.
+enum class UsageError {
+  none,
+  // More than one argument for a run: reported after the banner, as the
+  // run's status message.
+  too_many_parameters,
+  // Any other: `message` says what, on standard error, with no banner.
+  invalid_option,
+};
+
+struct CommandLine {
+  enum class Action { run, preview, help, version, usage_error };
+  Action action = Action::run;
+  std::optional<std::string> article;  // run: the article to post; none: refresh only
+  PreviewOptions preview;              // preview
+  UsageError error = UsageError::none; // usage_error
+  std::string message;                 // usage_error with invalid_option: one line, no line end
+};
+
+// Reads the arguments (the program name not included):
+// - "--help" or "-h" alone: help; "--version" alone: version;
+// - "--preview" anywhere among them: a preview, every other argument being
+//   "--plain";
+// - otherwise no argument: a refresh; one: the article to post (whatever it
+//   looks like: an article whose name begins with '-' may be given as
+//   ./-name); more: too many parameters.
+CommandLine parse_command_line(const std::vector<std::string>& arguments);
+
+// The text of --help.
+extern const std::string_view usage_text;
+
+}  // namespace quirel

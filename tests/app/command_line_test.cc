@@ -1,0 +1,62 @@
+// The command line: every accepted form and every usage error, as one value.
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace quirel {
+namespace {
+
+std::string shown(const std::vector<std::string>& arguments) {
+  std::string text;
+  for (const std::string& a : arguments) text += "[" + a + "]";
+  return text;
+}
+
+TEST(CommandLine, EachFormBecomesOneValue) {
+  using Action = CommandLine::Action;
+  struct Case {
+    std::vector<std::string> arguments;
+    Action action;
+    std::optional<std::string> article;
+    bool plain;
+    UsageError error;
+    std::string message;
+  };
+  const std::string not_plain = "quirel: --preview takes no argument but --plain, not ";
+  const Case cases[] = {
+      {{}, Action::run, std::nullopt, false, UsageError::none, ""},
+      {{"ARTICLE.TXT"}, Action::run, "ARTICLE.TXT", false, UsageError::none, ""},
+      {{"./-news"}, Action::run, "./-news", false, UsageError::none, ""},
+      // A single argument that is no option of its own is the article.
+      {{"--plain"}, Action::run, "--plain", false, UsageError::none, ""},
+      {{"-x"}, Action::run, "-x", false, UsageError::none, ""},
+      {{""}, Action::run, "", false, UsageError::none, ""},
+      {{"--help"}, Action::help, std::nullopt, false, UsageError::none, ""},
+      {{"-h"}, Action::help, std::nullopt, false, UsageError::none, ""},
+      {{"--version"}, Action::version, std::nullopt, false, UsageError::none, ""},
+      {{"--preview"}, Action::preview, std::nullopt, false, UsageError::none, ""},
+      {{"--preview", "--plain"}, Action::preview, std::nullopt, true, UsageError::none, ""},
+      // --preview is taken anywhere among the arguments, and twice.
+      {{"--plain", "--preview"}, Action::preview, std::nullopt, true, UsageError::none, ""},
+      {{"--preview", "--preview"}, Action::preview, std::nullopt, false, UsageError::none, ""},
+      {{"--preview", "NEWS.BBS"}, Action::usage_error, std::nullopt, false, UsageError::invalid_option,
+       not_plain + "\"NEWS.BBS\""},
+      {{"--help", "--preview"}, Action::usage_error, std::nullopt, false, UsageError::invalid_option,
+       not_plain + "\"--help\""},
+      // Help and version only alone; with more, a run with too many.
+      {{"--help", "--help"}, Action::usage_error, std::nullopt, false, UsageError::too_many_parameters, ""},
+      {{"--version", "A.TXT"}, Action::usage_error, std::nullopt, false, UsageError::too_many_parameters, ""},
+      {{"A.TXT", "B.TXT"}, Action::usage_error, std::nullopt, false, UsageError::too_many_parameters, ""},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = parse_command_line(c.arguments);
+    EXPECT_EQ(line.action, c.action) << "arguments: " << shown(c.arguments);
+    EXPECT_EQ(line.article, c.article) << "arguments: " << shown(c.arguments);
+    EXPECT_EQ(line.preview.plain, c.plain) << "arguments: " << shown(c.arguments);
+    EXPECT_EQ(line.error, c.error) << "arguments: " << shown(c.arguments);
+    EXPECT_EQ(line.message, c.message) << "arguments: " << shown(c.arguments);
+  }
+}
+
+}  // namespace
+}  // namespace quirel
