@@ -110,13 +110,15 @@ Status clean_up(Env* env) {
   return status;
 }
 
-// Steps 3 and 4, each tried once more at once when it fails. False only when
-// the pair could not be put in place; the marker then stays.
-Status finish(Env* env, const std::vector<Move>& moves) {
+// Steps 3 and 4, each tried once more at once when it fails. Returns the
+// failure of step 3, when the pair could not be put in place; one of step 4
+// goes to *left, and the marker then stays for the next run to finish.
+Status finish(Env* env, const std::vector<Move>& moves, Status* left) {
   Status status = publish(env, moves);
   if (!status.ok()) status = publish(env, moves);
   if (!status.ok()) return status;
-  if (!clean_up(env).ok()) clean_up(env);
+  *left = clean_up(env);
+  if (!left->ok()) *left = clean_up(env);
   return Status();
 }
 
@@ -169,7 +171,8 @@ bool replace_newspapers(Env* env, const NewsConfig& config, Status* error) {
     *error = status;
     return false;
   }
-  status = finish(env, moves);
+  Status left;
+  status = finish(env, moves, &left);
   if (!status.ok()) {
     *error = status;
     return false;
@@ -186,7 +189,11 @@ Recovery complete_interrupted_replacement(Env* env, Status* error) {
     return Recovery::failed;
   }
   if (!read_marker(env, &moves, error)) return Recovery::failed;
-  Status status = finish(env, moves);
+  // A run must not go on while the working copies are still there: they
+  // may be second names of the new newspapers, which the run would empty.
+  Status left;
+  Status status = finish(env, moves, &left);
+  if (status.ok()) status = left;
   if (!status.ok()) {
     *error = status;
     return Recovery::failed;

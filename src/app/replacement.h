@@ -30,7 +30,7 @@ enum class Recovery { none, completed, failed };
 
 // Completes a replacement that a run committed but did not finish. `none`
 // when no marker is there; `failed`, with the reason in *error, when it
-// cannot be completed (the marker stays).
+// cannot be completed, its clean-up included (the marker stays).
 Recovery complete_interrupted_replacement(Env* env, Status* error);
 
 }  // namespace quirel
