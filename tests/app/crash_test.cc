@@ -14,39 +14,56 @@
 namespace quirel::testing {
 namespace {
 
-TEST(Crash, AtEveryOperationTheNextRunLeavesThePairWhole) {
-  int crash_points = 0, pending = 0, power_cuts = 0;
-  for (const Scene& scene : scenes()) {
-    MemoryEnv probe = scene.before;
-    FaultEnv clean(&probe);
-    ASSERT_EQ(run_on(&clean, scene.arguments), 0) << scene.name;
-    for (bool power_cut : {false, true}) {
-      for (int n = 1; n <= clean.total(); ++n) {
-        std::string label = scene.name + ", " + (power_cut ? "power cut" : "kill") + " at operation " +
-                            std::to_string(n) + " of " + std::to_string(clean.total());
-        MemoryEnv env = scene.before;
-        FaultEnv crash(&env);
-        if (power_cut) crash.model_power_cut(&env);
-        crash.crash_at(n);
-        run_on(&crash, scene.arguments);
-        ASSERT_TRUE(crash.crashed()) << label;
-        crash.bury();
-        ++crash_points;
-        if (power_cut) ++power_cuts;
-        label += " (" + crash.injected + ")";
-        if (env.files.count(commit_marker_name)) {
-          ++pending;
-        } else {
-          Pair standing = pair_of(env, scene);
-          EXPECT_TRUE(standing == scene.fallback || standing == scene.success)
-              << label << ": without a commit marker the pair is neither the old nor the new one";
-        }
-        expect_recovers(&env, scene, label);
+struct CrashCounts {
+  int points = 0, power_cuts = 0, linked = 0, pending = 0;
+};
+
+// Stops a run of `scene` at each of its file operations in turn, by a kill
+// and by a power cut, and checks what the next runs make of it.
+void crash_at_every_operation(const Scene& scene, bool links, CrashCounts* counts) {
+  MemoryEnv probe = scene.before;
+  probe.links = links;
+  FaultEnv clean(&probe);
+  ASSERT_EQ(run_on(&clean, scene.arguments), 0) << scene.name;
+  for (bool power_cut : {false, true}) {
+    for (int n = 1; n <= clean.total(); ++n) {
+      std::string label = scene.name + (links ? ", links work" : ", links fail") + ", " +
+                          (power_cut ? "power cut" : "kill") + " at operation " + std::to_string(n) + " of " +
+                          std::to_string(clean.total());
+      MemoryEnv env = scene.before;
+      env.links = links;
+      FaultEnv crash(&env);
+      if (power_cut) crash.model_power_cut(&env);
+      crash.crash_at(n);
+      run_on(&crash, scene.arguments);
+      ASSERT_TRUE(crash.crashed()) << label;
+      crash.bury();
+      ++counts->points;
+      if (power_cut) ++counts->power_cuts;
+      if (links) ++counts->linked;
+      label += " (" + crash.injected + ")";
+      if (env.files.count(commit_marker_name)) {
+        ++counts->pending;
+      } else {
+        Pair standing = pair_of(env, scene);
+        EXPECT_TRUE(standing == scene.fallback || standing == scene.success)
+            << label << ": without a commit marker the pair is neither the old nor the new one";
       }
+      expect_recovers(&env, scene, label);
     }
   }
-  std::printf("crash points: %d (%d kills, %d power cuts), %d left a commit for the next run to complete\n",
-              crash_points, crash_points - power_cuts, power_cuts, pending);
+}
+
+// Every scene runs twice: where links work, so that each stage is a second
+// name of its working copy and shares its unsynced bytes, and where they
+// fail (FAT, another volume), so that each stage is a copy.
+TEST(Crash, AtEveryOperationTheNextRunLeavesThePairWhole) {
+  CrashCounts counts;
+  for (const Scene& scene : scenes())
+    for (bool links : {true, false}) crash_at_every_operation(scene, links, &counts);
+  std::printf("crash points: %d (%d kills, %d power cuts; %d with links working), %d left a commit for the next "
+              "run to complete\n",
+              counts.points, counts.points - counts.power_cuts, counts.power_cuts, counts.linked, counts.pending);
 }
 
 TEST(Crash, KillBetweenTheTwoRenamesIsCompletedByTheNextRun) {

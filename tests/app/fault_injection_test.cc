@@ -73,35 +73,44 @@ bool check_outcome(const Scene& scene, MemoryEnv* env, const FaultEnv& fault, in
   return failure_count() == failures;
 }
 
-TEST(FaultInjection, EveryFailureOfEveryFileOperationKeepsThePairWhole) {
+struct FaultCounts {
   int points = 0, survived = 0, stopped = 0, pending = 0, once = 0;
-  for (const Scene& scene : scenes()) {
-    MemoryEnv probe = scene.before;
-    FaultEnv clean(&probe);
-    ASSERT_EQ(run_on(&clean, scene.arguments), 0) << scene.name << ": " << probe.err;
-    for (Op op : all_ops) {
-      for (bool persistent : {false, true}) {
-        for (int n = 1; n <= clean.count(op); ++n) {
-          std::string label = scene.name + ", " + op_name(op) + " #" + std::to_string(n) +
-                              (persistent ? " and every later one" : "") + " fails";
-          MemoryEnv env = scene.before;
-          FaultEnv fault(&env);
-          fault.fail(op, n, persistent);
-          int status = run_on(&fault, scene.arguments);
-          ASSERT_FALSE(fault.injected.empty()) << label << ": the run took another path than the clean one";
-          ++points;
-          if (!persistent) ++once;
-          if (status != 0) ++stopped;
-          if (env.files.count(commit_marker_name)) ++pending;
-          if (check_outcome(scene, &env, fault, status, persistent, label)) ++survived;
-        }
+};
+
+void fail_every_operation(const Scene& scene, bool links, FaultCounts* counts) {
+  MemoryEnv probe = scene.before;
+  probe.links = links;
+  FaultEnv clean(&probe);
+  ASSERT_EQ(run_on(&clean, scene.arguments), 0) << scene.name << ": " << probe.err;
+  for (Op op : all_ops) {
+    for (bool persistent : {false, true}) {
+      for (int n = 1; n <= clean.count(op); ++n) {
+        std::string label = scene.name + (links ? ", links work" : ", links fail") + ", " + op_name(op) + " #" +
+                            std::to_string(n) + (persistent ? " and every later one" : "") + " fails";
+        MemoryEnv env = scene.before;
+        env.links = links;
+        FaultEnv fault(&env);
+        fault.fail(op, n, persistent);
+        int status = run_on(&fault, scene.arguments);
+        ASSERT_FALSE(fault.injected.empty()) << label << ": the run took another path than the clean one";
+        ++counts->points;
+        if (!persistent) ++counts->once;
+        if (status != 0) ++counts->stopped;
+        if (env.files.count(commit_marker_name)) ++counts->pending;
+        if (check_outcome(scene, &env, fault, status, persistent, label)) ++counts->survived;
       }
     }
   }
+}
+
+TEST(FaultInjection, EveryFailureOfEveryFileOperationKeepsThePairWhole) {
+  FaultCounts c;
+  for (const Scene& scene : scenes())
+    for (bool links : {true, false}) fail_every_operation(scene, links, &c);
   std::printf("fault points injected: %d (%d failing once, %d failing from there on), survived: %d; "
               "%d stopped the run, %d left a commit for the next run to complete\n",
-              points, once, points - once, survived, stopped, pending);
-  EXPECT_EQ(survived, points);
+              c.points, c.once, c.points - c.once, c.survived, c.stopped, c.pending);
+  EXPECT_EQ(c.survived, c.points);
 }
 
 // The failures that a run survives outright: only the clean-up of the lock

@@ -3,11 +3,6 @@
 namespace quirel::testing {
 namespace {
 
-std::string parent_of(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash);
-}
-
 Status injected_failure(Op op) { return Status::failed(std::string("injected ") + op_name(op) + " failure"); }
 
 }  // namespace
@@ -77,10 +72,7 @@ Status FaultEnv::open_read(const std::string& path, FileId* file) {
 Status FaultEnv::create(const std::string& path, FileId* file) {
   if (strike(Op::open, path)) return injected_failure(Op::open);
   Status status = inner_->create(path, file);
-  if (status.ok()) {
-    open_[*file] = path;
-    note_create(path);
-  }
+  if (status.ok()) open_[*file] = path;
   return status;
 }
 
@@ -102,9 +94,7 @@ Status FaultEnv::write(FileId file, std::string_view bytes) {
 
 Status FaultEnv::sync(FileId file) {
   if (strike(Op::sync, open_[file])) return injected_failure(Op::sync);
-  Status status = inner_->sync(file);
-  if (status.ok()) note_sync(file);
-  return status;
+  return inner_->sync(file);
 }
 
 Status FaultEnv::close(FileId file) {
@@ -121,23 +111,17 @@ Status FaultEnv::close(FileId file) {
 
 Status FaultEnv::rename(const std::string& from, const std::string& to) {
   if (strike(Op::rename, from + " " + to)) return injected_failure(Op::rename);
-  Status status = inner_->rename(from, to);
-  if (status.ok()) note_rename(from, to);
-  return status;
+  return inner_->rename(from, to);
 }
 
 Status FaultEnv::link(const std::string& from, const std::string& to) {
   if (strike(Op::link, from + " " + to)) return injected_failure(Op::link);
-  Status status = inner_->link(from, to);
-  if (status.ok() && memory_ && names_.count(from)) names_[to] = names_[from];
-  return status;
+  return inner_->link(from, to);
 }
 
 Status FaultEnv::remove(const std::string& path) {
   if (strike(Op::remove, path)) return injected_failure(Op::remove);
-  Status status = inner_->remove(path);
-  if (status.ok()) note_remove(path);
-  return status;
+  return inner_->remove(path);
 }
 
 Status FaultEnv::exists(const std::string& path) {
@@ -147,18 +131,13 @@ Status FaultEnv::exists(const std::string& path) {
 
 Status FaultEnv::sync_parent(const std::string& path) {
   if (strike(Op::sync_parent, path)) return injected_failure(Op::sync_parent);
-  Status status = inner_->sync_parent(path);
-  if (status.ok()) note_sync_parent(path);
-  return status;
+  return inner_->sync_parent(path);
 }
 
 Status FaultEnv::lock(const std::string& path, bool wait, FileId* lock) {
   if (strike(Op::lock, path)) return injected_failure(Op::lock);
   Status status = inner_->lock(path, wait, lock);
-  if (status.ok()) {
-    open_[*lock] = path;
-    if (memory_ && !names_.count(path)) note_create(path);
-  }
+  if (status.ok()) open_[*lock] = path;
   return status;
 }
 
@@ -183,67 +162,13 @@ void FaultEnv::console_write_error(std::string_view text) {
 
 void FaultEnv::model_power_cut(MemoryEnv* memory) {
   memory_ = memory;
-  names_.clear();
-  durable_data_.clear();
-  for (const auto& [path, bytes] : memory->files) {
-    names_[path] = next_inode_;
-    durable_data_[next_inode_++] = bytes;
-  }
-  durable_names_ = names_;
-}
-
-void FaultEnv::note_create(const std::string& path) {
-  if (memory_) names_[path] = next_inode_++;
-}
-
-void FaultEnv::note_rename(const std::string& from, const std::string& to) {
-  if (!memory_) return;
-  auto it = names_.find(from);
-  if (it == names_.end()) return;
-  int inode = it->second;
-  names_.erase(it);
-  names_[to] = inode;
-}
-
-void FaultEnv::note_remove(const std::string& path) {
-  if (memory_) names_.erase(path);
-}
-
-void FaultEnv::note_sync(FileId file) {
-  if (!memory_) return;
-  const std::string& path = open_[file];
-  auto it = names_.find(path);
-  if (it != names_.end()) durable_data_[it->second] = memory_->files[path];
-}
-
-void FaultEnv::note_sync_parent(const std::string& path) {
-  if (!memory_) return;
-  std::string folder = parent_of(path);
-  std::set<std::string> entries;
-  for (const auto& [name, inode] : names_)
-    if (parent_of(name) == folder) entries.insert(name);
-  for (const auto& [name, inode] : durable_names_)
-    if (parent_of(name) == folder) entries.insert(name);
-  for (const std::string& name : entries) {
-    auto now = names_.find(name);
-    if (now == names_.end())
-      durable_names_.erase(name);
-    else
-      durable_names_[name] = now->second;
-  }
+  memory->files.make_durable();
 }
 
 void FaultEnv::bury() {
   for (const auto& [file, path] : open_) inner_->close(file);
   open_.clear();
-  if (!memory_ || !crashed_) return;
-  std::map<std::string, std::string> left;
-  for (const auto& [name, inode] : durable_names_) {
-    auto data = durable_data_.find(inode);
-    left[name] = data == durable_data_.end() ? std::string() : data->second;
-  }
-  memory_->files = left;
-  names_ = durable_names_;
+  if (memory_ && crashed_) memory_->files.power_cut();
 }
 
 }  // namespace quirel::testing

@@ -2,12 +2,11 @@
 // "crashes" the run at a chosen operation: from there on every operation
 // does nothing and fails, so the files stand as they were at that instant.
 // Over a MemoryEnv it can also model a power cut: what was never made
-// durable (file contents not synced, directory entries whose folder was not
-// synced) is lost at the crash.
+// durable is lost at the crash, by the rules in memory_env.h (a file's bytes
+// since its last sync, a directory's names since its last sync).
 #pragma once
 
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -33,8 +32,8 @@ class FaultEnv : public Env {
   // The n-th file operation of any kind (counted from 1) and everything
   // after it does nothing and fails.
   void crash_at(int n);
-  // Keeps, from here on, what a power cut would leave of the files of
-  // `memory` (which must be the inner Env): at the crash they go back to it.
+  // Takes the files of `memory` (which must be the inner Env) as durable as
+  // they stand, so that bury() after a crash leaves what a power cut would.
   void model_power_cut(MemoryEnv* memory);
   // Console output is dropped instead of handed on.
   bool mute_console = false;
@@ -84,13 +83,6 @@ class FaultEnv : public Env {
   bool strike(Op op, const std::string& detail);
   bool console_off() const { return mute_console || crashed_; }
 
-  // The power-cut model: files as inodes, names as durable entries.
-  void note_create(const std::string& path);
-  void note_rename(const std::string& from, const std::string& to);
-  void note_remove(const std::string& path);
-  void note_sync(FileId file);
-  void note_sync_parent(const std::string& path);
-
   Env* inner_;
   std::map<Op, int> counts_;
   int total_ = 0;
@@ -100,10 +92,6 @@ class FaultEnv : public Env {
   std::map<FileId, std::string> open_;  // handed out by the inner Env, by path
 
   MemoryEnv* memory_ = nullptr;
-  int next_inode_ = 1;
-  std::map<std::string, int> names_;          // path -> inode, as now
-  std::map<std::string, int> durable_names_;  // path -> inode, after a power cut
-  std::map<int, std::string> durable_data_;   // inode -> bytes last synced
 };
 
 }  // namespace quirel::testing

@@ -4,31 +4,167 @@
 
 namespace quirel::testing {
 
+std::string parent_of(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash);
+}
+
+std::string& MemoryFiles::operator[](const std::string& path) {
+  auto it = names_.find(path);
+  if (it != names_.end()) return files_.at(it->second).data;
+  int file = make_file();
+  names_[path] = file;
+  return files_.at(file).data;
+}
+
+std::size_t MemoryFiles::erase(const std::string& path) {
+  auto it = names_.find(path);
+  if (it == names_.end()) return 0;
+  int file = it->second;
+  names_.erase(it);
+  drop_if_unused(file);
+  return 1;
+}
+
+bool MemoryFiles::operator==(const MemoryFiles& other) const {
+  return std::equal(begin(), end(), other.begin(), other.end(), [](const auto& a, const auto& b) {
+    return a.first == b.first && a.second == b.second;
+  });
+}
+
+int MemoryFiles::file_of(const std::string& path) const {
+  auto it = names_.find(path);
+  return it == names_.end() ? 0 : it->second;
+}
+
+int MemoryFiles::make_file() {
+  files_[next_] = File{};
+  return next_++;
+}
+
+void MemoryFiles::name(const std::string& path, int file) {
+  int before = file_of(path);
+  names_[path] = file;
+  if (before != 0 && before != file) drop_if_unused(before);
+}
+
+void MemoryFiles::move(const std::string& from, const std::string& to) {
+  int file = file_of(from);
+  names_.erase(from);
+  name(to, file);
+  if (parent_of(from) != parent_of(to)) open_moves_.emplace_back(from, to);
+}
+
+void MemoryFiles::release(int file) {
+  --files_.at(file).open;
+  drop_if_unused(file);
+}
+
+void MemoryFiles::sync_file(int file) {
+  File& f = files_.at(file);
+  f.synced = f.data;
+}
+
+void MemoryFiles::sync_names_in(const std::string& directory) {
+  std::vector<int> unnamed;
+  for (auto it = durable_names_.begin(); it != durable_names_.end();) {
+    if (parent_of(it->first) == directory && !names_.count(it->first)) {
+      unnamed.push_back(it->second);
+      it = durable_names_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& [path, file] : names_) {
+    if (parent_of(path) != directory) continue;
+    auto durable = durable_names_.find(path);
+    if (durable != durable_names_.end() && durable->second != file) unnamed.push_back(durable->second);
+    durable_names_[path] = file;
+  }
+  for (int file : unnamed) drop_if_unused(file);
+}
+
+void MemoryFiles::sync_directory(const std::string& directory) {
+  sync_names_in(directory);
+  // A rename between two directories is durable at both ends at once.
+  std::erase_if(open_moves_, [&](const std::pair<std::string, std::string>& move) {
+    const auto& [from, to] = move;
+    if (parent_of(from) != directory && parent_of(to) != directory) return false;
+    for (const std::string& end : {from, to}) {
+      auto now = names_.find(end);
+      int was = durable_names_.count(end) ? durable_names_[end] : 0;
+      if (now == names_.end())
+        durable_names_.erase(end);
+      else
+        durable_names_[end] = now->second;
+      if (was != 0) drop_if_unused(was);
+    }
+    return true;
+  });
+}
+
+void MemoryFiles::make_durable() {
+  durable_names_ = names_;
+  for (auto& [id, file] : files_) file.synced = file.data;
+  open_moves_.clear();
+}
+
+void MemoryFiles::power_cut() {
+  names_ = durable_names_;
+  open_moves_.clear();
+  for (auto it = files_.begin(); it != files_.end();) {
+    it->second.data = it->second.synced;
+    it->second.open = 0;
+    bool named = std::any_of(names_.begin(), names_.end(), [&](const auto& n) { return n.second == it->first; });
+    it = named ? std::next(it) : files_.erase(it);
+  }
+}
+
+void MemoryFiles::drop_if_unused(int file) {
+  auto it = files_.find(file);
+  if (it == files_.end() || it->second.open > 0) return;
+  auto refers = [&](const auto& n) { return n.second == file; };
+  if (std::any_of(names_.begin(), names_.end(), refers) ||
+      std::any_of(durable_names_.begin(), durable_names_.end(), refers))
+    return;
+  files_.erase(it);
+}
+
+Status MemoryEnv::check_parent(const std::string& path) const {
+  std::string folder = parent_of(path);
+  if (!folder.empty() && !directories.count(folder)) return Status::not_found(path + ": no such directory");
+  return Status();
+}
+
+FileId MemoryEnv::hand_out(const std::string& path, int file, bool lock) {
+  FileId id = next_++;
+  files.hold(file);
+  open_[id] = Open{path, file, 0, lock};
+  return id;
+}
+
 Status MemoryEnv::open_read(const std::string& path, FileId* file) {
   log.push_back("open " + path);
   if (directories.count(path)) return Status::failed(path + ": is a directory");
   if (!files.count(path)) return Status::not_found(path + ": no such file");
-  *file = next_++;
-  open_[*file] = Open{path};
+  *file = hand_out(path, files.file_of(path), false);
   return Status();
 }
 
 Status MemoryEnv::create(const std::string& path, FileId* file) {
   log.push_back("create " + path);
   if (directories.count(path)) return Status::failed(path + ": is a directory");
-  std::size_t slash = path.find_last_of('/');
-  if (slash != std::string::npos && !directories.count(path.substr(0, slash)))
-    return Status::not_found(path + ": no such directory");
+  if (Status parent = check_parent(path); !parent.ok()) return parent;
+  // An existing name is opened and emptied, whichever file it names.
   files[path].clear();
-  *file = next_++;
-  open_[*file] = Open{path};
+  *file = hand_out(path, files.file_of(path), false);
   return Status();
 }
 
 Status MemoryEnv::read(FileId file, char* buffer, std::size_t size, std::size_t* got) {
   Open& f = open_.at(file);
   if (unreadable.count(f.path)) return Status::failed(f.path + ": input/output error");
-  const std::string& data = files[f.path];
+  const std::string& data = files.data(f.file);
   std::size_t n = std::min(size, data.size() - std::min(f.position, data.size()));
   std::copy_n(data.data() + f.position, n, buffer);
   f.position += n;
@@ -37,12 +173,14 @@ Status MemoryEnv::read(FileId file, char* buffer, std::size_t size, std::size_t*
 }
 
 Status MemoryEnv::write(FileId file, std::string_view bytes) {
-  files[open_.at(file).path].append(bytes);
+  files.data(open_.at(file).file).append(bytes);
   return Status();
 }
 
 Status MemoryEnv::sync(FileId file) {
-  log.push_back("sync " + open_.at(file).path);
+  const Open& f = open_.at(file);
+  log.push_back("sync " + f.path);
+  files.sync_file(f.file);
   return Status();
 }
 
@@ -50,28 +188,35 @@ Status MemoryEnv::close(FileId file) {
   auto it = open_.find(file);
   if (it == open_.end()) return Status::failed("close: not open");
   if (it->second.lock) held_locks_.erase(it->second.path);
+  int held = it->second.file;
   open_.erase(it);
+  files.release(held);
   return Status();
+}
+
+void MemoryEnv::close_all() {
+  while (!open_.empty()) close(open_.begin()->first);
 }
 
 Status MemoryEnv::rename(const std::string& from, const std::string& to) {
   log.push_back("rename " + from + " " + to);
-  auto it = files.find(from);
-  if (it == files.end()) return Status::not_found(from + ": no such file");
+  if (!files.count(from)) return Status::not_found(from + ": no such file");
   if (directories.count(to)) return Status::failed(to + ": is a directory");
-  std::size_t slash = to.find_last_of('/');
-  if (slash != std::string::npos && !directories.count(to.substr(0, slash)))
-    return Status::not_found(to + ": no such directory");
-  std::string data = it->second;
-  files.erase(it);
-  files[to] = data;
+  if (Status parent = check_parent(to); !parent.ok()) return parent;
+  // Two names of one file: rename succeeds and leaves both, as POSIX has it.
+  if (files.file_of(from) == files.file_of(to)) return Status();
+  files.move(from, to);
   return Status();
 }
 
 Status MemoryEnv::link(const std::string& from, const std::string& to) {
-  // Files here have no second names; callers fall back to copying.
   log.push_back("link " + from + " " + to);
-  return Status::failed("link: not supported");
+  if (!links) return Status::failed(from + " -> " + to + ": links not supported");
+  if (!files.count(from)) return Status::not_found(from + ": no such file");
+  if (Status parent = check_parent(to); !parent.ok()) return parent;
+  if (files.count(to) || directories.count(to)) return Status::failed(to + ": file exists");
+  files.name(to, files.file_of(from));
+  return Status();
 }
 
 Status MemoryEnv::remove(const std::string& path) {
@@ -86,6 +231,8 @@ Status MemoryEnv::exists(const std::string& path) {
 
 Status MemoryEnv::sync_parent(const std::string& path) {
   log.push_back("sync_parent " + path);
+  if (Status parent = check_parent(path); !parent.ok()) return parent;
+  files.sync_directory(parent_of(path));
   return Status();
 }
 
@@ -93,8 +240,7 @@ Status MemoryEnv::lock(const std::string& path, bool, FileId* lock) {
   if (held_locks_.count(path)) return Status::busy(path + ": held");
   held_locks_.insert(path);
   files[path];
-  *lock = next_++;
-  open_[*lock] = Open{path, 0, true};
+  *lock = hand_out(path, files.file_of(path), true);
   return Status();
 }
 

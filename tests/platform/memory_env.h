@@ -1,23 +1,165 @@
 // An Env that keeps its files in memory, with a clock that stands still and a
 // console that records what it was asked to do.
+//
+// Files and their names are kept apart, as on a disk: a file holds bytes, a
+// name in a directory refers to a file, and one file may have several names
+// (link). create() on a name empties the file it names; rename() moves a
+// name; remove() takes one away. An open file keeps its bytes even when its
+// name is removed or renamed over.
+//
+// The files also remember what is durable, so that a power cut can be
+// played (MemoryFiles::power_cut). The rules follow what ext4 mounted
+// data=ordered and NTFS guarantee, and take the weakest reading of each:
+// - A file's bytes are durable as of its last sync. At a power cut a file
+//   comes back with the bytes it had at its last sync (none when it was
+//   never synced), whatever was written or emptied since. A real disk may
+//   keep some or all of the later bytes, never foreign ones; a run may rely
+//   on neither.
+// - A name is durable as of the last sync of its directory (sync_parent of
+//   any path in it). At a power cut each directory comes back with the names
+//   it had at its last sync, each naming the file it named then: a name
+//   created, linked, removed or moved since is undone. Syncing a file does
+//   not make its name durable. ext4 commits every change of names in one
+//   journal for the whole volume, and NTFS keeps them in order in its log
+//   (the Windows Env relies on that instead of syncing directories), so both
+//   keep at least what this model keeps.
+// - A rename is one step, also between two directories: a journal holds it
+//   as one change, so syncing either directory makes both of its ends
+//   durable together, and a power cut never loses the file to it.
+// - Directories themselves (`directories`) are always there.
+// Links can be turned off (`links = false`), as on FAT or across volumes:
+// link() then fails and the program must copy.
 #pragma once
 
+#include <cstddef>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/env.h"
 
 namespace quirel::testing {
 
+// The files of a MemoryEnv by name. Indexed like a map from path to bytes:
+// files["x"] = "..." makes a new file (or fills the one named x), and
+// iteration gives (path, bytes) for every name, so two names of one file
+// give the same bytes.
+class MemoryFiles {
+  struct File {
+    std::string data;
+    std::string synced;  // the bytes as of the last sync
+    int open = 0;        // open handles, which keep a nameless file alive
+  };
+
+ public:
+  template <bool Const>
+  class Iterator {
+    using Names = std::map<std::string, int>;
+    using NameIt = std::conditional_t<Const, Names::const_iterator, Names::iterator>;
+    using Table = std::conditional_t<Const, const MemoryFiles, MemoryFiles>;
+    using Bytes = std::conditional_t<Const, const std::string, std::string>;
+
+   public:
+    using iterator_category = std::input_iterator_tag;
+    using value_type = std::pair<const std::string&, Bytes&>;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = value_type;
+    struct Arrow {
+      value_type pair;
+      const value_type* operator->() const { return &pair; }
+    };
+
+    Iterator() = default;
+    Iterator(Table* table, NameIt it) : table_(table), it_(it) {}
+    value_type operator*() const { return {it_->first, table_->file(it_->second).data}; }
+    Arrow operator->() const { return Arrow{**this}; }
+    Iterator& operator++() {
+      ++it_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator was = *this;
+      ++it_;
+      return was;
+    }
+    bool operator==(const Iterator& other) const { return it_ == other.it_; }
+
+   private:
+    Table* table_ = nullptr;
+    NameIt it_;
+  };
+  using iterator = Iterator<false>;
+  using const_iterator = Iterator<true>;
+
+  // The bytes of the file named `path`, which is made (empty) if absent.
+  std::string& operator[](const std::string& path);
+  std::size_t count(const std::string& path) const { return names_.count(path); }
+  iterator find(const std::string& path) { return {this, names_.find(path)}; }
+  const_iterator find(const std::string& path) const { return {this, names_.find(path)}; }
+  iterator begin() { return {this, names_.begin()}; }
+  iterator end() { return {this, names_.end()}; }
+  const_iterator begin() const { return {this, names_.begin()}; }
+  const_iterator end() const { return {this, names_.end()}; }
+  std::size_t size() const { return names_.size(); }
+  // Takes the name away (the file goes when nothing else holds it).
+  std::size_t erase(const std::string& path);
+  // Equal when the same names hold the same bytes.
+  bool operator==(const MemoryFiles& other) const;
+
+  // The file a name refers to, 0 when none; two names of one file give the
+  // same number.
+  int file_of(const std::string& path) const;
+  // A new empty file, with no name yet.
+  int make_file();
+  std::string& data(int file) { return files_.at(file).data; }
+  // Points `path` at `file`, replacing whatever it named.
+  void name(const std::string& path, int file);
+  // Moves the name `from` to `to` in one step.
+  void move(const std::string& from, const std::string& to);
+  // Handles: an open file stays while it is held, even without a name.
+  void hold(int file) { ++files_.at(file).open; }
+  void release(int file);
+
+  // Makes the file's bytes durable as they stand.
+  void sync_file(int file);
+  // Makes the names in `directory` ("" for the working directory) durable.
+  void sync_directory(const std::string& directory);
+  // Makes everything durable as it stands now.
+  void make_durable();
+  // What a power cut leaves: the durable names, each with the durable bytes
+  // of its file. No file may be held open.
+  void power_cut();
+
+ private:
+  const File& file(int id) const { return files_.at(id); }
+  void drop_if_unused(int file);
+  void sync_names_in(const std::string& directory);
+
+  std::map<std::string, int> names_;          // path -> file, as now
+  std::map<std::string, int> durable_names_;  // path -> file, after a power cut
+  std::map<int, File> files_;
+  // Renames between two directories not yet made durable, as (from, to).
+  std::vector<std::pair<std::string, std::string>> open_moves_;
+  int next_ = 1;
+};
+
+// The directory part of a MemoryEnv path, "" for a bare name.
+std::string parent_of(const std::string& path);
+
 class MemoryEnv : public Env {
  public:
   // The files by path, as bytes; a path in `directories` is a directory.
-  std::map<std::string, std::string> files;
+  MemoryFiles files;
   std::set<std::string> directories;
   // Files that can be opened but whose reads fail.
   std::set<std::string> unreadable;
+  // Whether link() gives a second name (a file system with hard links) or
+  // fails (FAT, another volume).
+  bool links = true;
   LocalTime clock{1991, 6, 1, 15, 45};
   bool terminal = false;
   // Standard output and error. Screen control is recorded as <clear>,
@@ -49,13 +191,20 @@ class MemoryEnv : public Env {
 
   // The number of files open now.
   std::size_t open_count() const { return open_.size(); }
+  // Closes every file still open, as the system does when a process ends.
+  void close_all();
 
  private:
   struct Open {
-    std::string path;
+    std::string path;  // the name it was opened by
+    int file = 0;
     std::size_t position = 0;
     bool lock = false;
   };
+  // not_found when the directory that would hold `path` is not there.
+  Status check_parent(const std::string& path) const;
+  FileId hand_out(const std::string& path, int file, bool lock);
+
   std::map<FileId, Open> open_;
   std::set<std::string> held_locks_;
   FileId next_ = 3;
