@@ -1,7 +1,8 @@
 // The front page on any article and configuration: both new newspapers get
 // the same number of lines, each colour line is its plain line once the
 // colour sequences are out, the title block and box have their shape, the
-// headline at most 35 characters and every body line 1 to 79.
+// headline at most 35 characters and every body line 1 to 79 and never a
+// box top.
 // Input: the configuration, "\n--8<--\n", the article.
 #include "app/own_files.h"
 #include "app/status_line.h"
@@ -59,7 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(headline_length <= layout::headline_limit);
   FUZZ_CHECK(middle[layout::middle_lead_rules] == layout::middle_left);
   FUZZ_CHECK(middle[layout::middle_lead_rules + 2 + headline_length + 1] == layout::middle_right);
-  for (std::size_t i = at + 3; i + 2 < plain.size(); ++i) FUZZ_CHECK(!plain[i].empty() && plain[i].size() <= 79);
+  // No body line can pass for the start of an article in a later run.
+  for (std::size_t i = at + 3; i + 2 < plain.size(); ++i)
+    FUZZ_CHECK(!plain[i].empty() && plain[i].size() <= 79 && !is_box_top(plain[i]));
   FUZZ_CHECK(plain[plain.size() - 2].empty() && plain.back().empty());
   for (std::size_t i = at; i < plain.size(); ++i)
     FUZZ_CHECK(fuzz::without_sequences(plain[i]) == fuzz::without_sequences(colour[i]));

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "newspaper/article_date.h"
 #include "newspaper/layout.h"
 #include "text/date_stamp.h"
 #include "text/string_helpers.h"
@@ -85,6 +86,10 @@ void write_body(WorkingFiles* files, const NewsConfig& config, StatusLine* statu
     bounded_read(&line, article_read_size, article);
     if (line.empty() || line[0] == '\n') continue;
     cut_at_newline(&line);
+    // A box pasted from an old issue would start an article of its own in
+    // the next run's carry-over, and its old date would drop everything
+    // below it.
+    if (is_box_top(line)) line[0] = layout::no_break_space;
     colour->write(prefix);
     colour->write(line);
     colour->end_line();

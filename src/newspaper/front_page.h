@@ -23,7 +23,9 @@ void write_title_block(WorkingFiles* files, const NewsConfig& config);
 void write_headline_box(WorkingFiles* files, const NewsConfig& config, Env* env, StatusLine* status);
 
 // The rest of the article, one newspaper line for each non-empty read of up
-// to 79 characters, then the two spacing lines.
+// to 79 characters, then the two spacing lines. A line with the shape of a
+// box top (is_box_top) is written with its first blank as
+// layout::no_break_space; every other byte is written as read.
 void write_body(WorkingFiles* files, const NewsConfig& config, StatusLine* status);
 
 }  // namespace quirel

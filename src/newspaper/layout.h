@@ -25,6 +25,11 @@ inline constexpr char escape = '\x1B';
 inline constexpr char form_feed = '\x0C';  // the plain clear-screen line
 inline constexpr char end_mark = '\x10';
 
+// The no-break space, shown as a blank. An article line shaped like a box top
+// is written with it in place of its first blank, so that no later run takes
+// that line for the start of an article.
+inline constexpr char no_break_space = '\xFF';
+
 inline constexpr std::string_view plain_clear_screen = "\x0C";
 inline constexpr std::string_view colour_clear_screen = "\x1B[2J";
 inline constexpr std::string_view end_mark_prefix = "\x1B[40m\x1B[37m";

@@ -125,6 +125,25 @@ TEST_F(E2ECarryOver, BodyLineHoldingADateIsTextNotAnArticleStart) {
   EXPECT_NE(box.read("NEWS.BBS").find("Meeting Date: 3-1-25 in the hall\r\n"), std::string::npos);
 }
 
+TEST_F(E2ECarryOver, PastedBoxTopIsCarriedOverWithEveryArticleBelowIt) {
+  config.keep_days = "7";
+  write_config();
+  post("Below");
+  // A box top pasted from an issue of 2020 into an article's body.
+  const std::string pasted = "      \xC9\xCD\xCD\xCD\xCD\xBB  Date: 1-1-20  Time: 3:45 PM";
+  post("Pasted", pasted);
+  post("Latest");
+  ASSERT_EQ(run_quirel(box.dir(), {}).status, 0);
+  EXPECT_EQ(headlines(), (std::vector<std::string>{"Latest", "Pasted", "Below"}));
+  // Written with a no-break space first, and nothing else changed, in both.
+  const std::string written = "\xFF" + pasted.substr(1) + "\r\n";
+  std::string plain = box.read("NEWS.BBS"), colour = box.read("NEWS.CLR");
+  EXPECT_NE(plain.find("\r\n" + written + "\r\n\r\n      \xC9"), std::string::npos);
+  EXPECT_NE(colour.find("\r\n\x1B[42m\x1B[35m" + written), std::string::npos);
+  EXPECT_TRUE(plain.ends_with("\xB9 Below \xCC" + std::string(63, '\xCD') + "\r\n      \xC8" +
+                              std::string(7, '\xCD') + "\xBC\r\nBody line.\r\n\r\n\r\n"));
+}
+
 TEST_F(E2ECarryOver, LongOldLineIsCarriedOverWhole) {
   post("First");
   std::string long_line(300, 'L');

@@ -209,6 +209,21 @@ TEST(FrontPage, Body) {
   });
 }
 
+TEST(FrontPage, BodyLineShapedLikeABoxTopGetsANoBreakSpaceFirst) {
+  const std::string pasted = "      \xC9\xCD\xCD\xCD\xBB  Date: 1-1-20  Time: 3:45 PM";
+  const std::string marked = "\xFF" + pasted.substr(1);
+  check_articles({
+      {"a pasted box top", "H\r\n" + pasted + "\r\nbelow\r\n", "H", {marked, "below"}},
+      {"with a date that cannot be read", "H\r\n      \xC9\xCD\xBB  Date: soon\r\n", "H",
+       {"\xFF     \xC9\xCD\xBB  Date: soon"}},
+      {"the rest of a long line", "H\r\n" + letters(79) + pasted + "\r\n", "H", {letters(79), marked}},
+      {"five blanks are not the shape", "H\r\n" + pasted.substr(1) + "\r\n", "H", {pasted.substr(1)}},
+      {"no rule between the corners", "H\r\n      \xC9\xBB  Date: 1-1-20\r\n", "H",
+       {"      \xC9\xBB  Date: 1-1-20"}},
+      {"no Date: marker", "H\r\n      \xC9\xCD\xBB  Dated 1-1-20\r\n", "H", {"      \xC9\xCD\xBB  Dated 1-1-20"}},
+  });
+}
+
 TEST(FrontPage, ClearScreenLineOnlyWhenTheFlagIsOn) {
   for (bool clear : {false, true}) {
     for (bool with_article : {false, true}) {
