@@ -47,31 +47,19 @@ constexpr std::array<char32_t, 256> make_glyphs() {
 
 constexpr std::array<char32_t, 256> table = make_glyphs();
 
-// Bytes that a text stream or a caller's terminal takes for controls: bell,
-// backspace, tab, line feed, vertical tab, form feed, carriage return, Ctrl-Z
-// (the end of a text stream) and ESC. An article character never becomes one
-// of them through its glyph.
-constexpr bool acts_as_control(int b) { return (b >= 0x07 && b <= 0x0D) || b == 0x1A || b == 0x1B; }
-
 struct Entry {
   char32_t code_point;
   unsigned char byte;
 };
 
-// The characters beyond ASCII that have a byte, sorted by code point.
-constexpr std::size_t reverse_size = [] {
-  std::size_t n = 0;
-  for (int b = 0; b < 256; ++b)
-    if ((b < 0x20 && b != 0 && !acts_as_control(b)) || b >= 0x7F) ++n;
-  return n;
-}();
-
-constexpr std::array<Entry, reverse_size> reverse = [] {
-  std::array<Entry, reverse_size> entries{};
-  std::size_t n = 0;
-  for (int b = 0; b < 256; ++b)
-    if ((b < 0x20 && b != 0 && !acts_as_control(b)) || b >= 0x7F)
-      entries[n++] = {table[b], static_cast<unsigned char>(b)};
+// The characters beyond ASCII that have a byte: the glyphs of the upper half,
+// sorted by code point. The glyphs of the control bytes (0x01 to 0x1F, 0x7F)
+// have none: a text stream or a caller's terminal may act on any of those
+// bytes (the bell, a line end, Ctrl-Z that ends a text stream, ESC, the end
+// mark 0x10), so an article character never becomes one through its glyph.
+constexpr std::array<Entry, 128> reverse = [] {
+  std::array<Entry, 128> entries{};
+  for (int b = 0x80; b < 256; ++b) entries[b - 0x80] = {table[b], static_cast<unsigned char>(b)};
   std::sort(entries.begin(), entries.end(),
             [](const Entry& a, const Entry& b) { return a.code_point < b.code_point; });
   return entries;
@@ -82,8 +70,10 @@ struct Substitute {
   std::string_view text;
 };
 
-// Typographic characters that code page 437 lacks (or has only as a control
-// byte), by their nearest form. Sorted by code point.
+// Typographic characters that code page 437 lacks, or has only as the glyph
+// of a control byte, by their nearest form. Sorted by code point. The other
+// glyphs of the control bytes (♥ ♦ ♣ ♠, ♪, ◘, ○, ¶, §, ⌂ and the like) have
+// no ASCII form and become "?".
 constexpr Substitute substitutes[] = {
     {0x00A0, " "},     // no-break space
     {0x00A9, "(c)"},   // ©
@@ -119,13 +109,26 @@ constexpr Substitute substitutes[] = {
     {0x2033, "\""},    // ″
     {0x2039, "<"},     // ‹
     {0x203A, ">"},     // ›
+    {0x203C, "!!"},    // ‼
     {0x2060, ""},      // word joiner
     {0x2122, "TM"},    // ™
     {0x2126, "\xEA"},  // Ω (ohm) as Ω
     {0x2190, "<-"},    // ← (its glyph's byte is ESC)
+    {0x2191, "^"},     // ↑
     {0x2192, "->"},    // → (its glyph's byte ends a text stream)
+    {0x2193, "v"},     // ↓
+    {0x2194, "<->"},   // ↔
     {0x2211, "\xE4"},  // ∑ as Σ
     {0x2212, "-"},     // − minus sign
+    {0x25AC, "-"},     // ▬
+    {0x25B2, "^"},     // ▲
+    {0x25B6, ">"},     // ▶
+    {0x25BA, ">"},     // ► (its glyph's byte is the end mark)
+    {0x25BC, "v"},     // ▼
+    {0x25C0, "<"},     // ◀
+    {0x25C4, "<"},     // ◄
+    {0x263A, ":)"},    // ☺
+    {0x263B, ":)"},    // ☻
     {0xFEFF, ""},      // zero width no-break space
 };
 

@@ -14,17 +14,18 @@ namespace quirel::cp437 {
 // shows nothing and stands for U+0000.
 extern const std::array<char32_t, 256> glyphs;
 
-// The byte of `c` in code page 437: ASCII as itself, and every other
-// character of the table above as its byte, except the glyphs whose bytes
-// act as controls in a text stream or on a caller's terminal (0x07 to 0x0D,
-// 0x1A, 0x1B), which have no byte here. None when code page 437 does not
+// The byte of `c` in code page 437: ASCII as itself, and every glyph of the
+// upper half (0x80 to 0xFF) as its byte. The glyphs of the control bytes
+// (0x01 to 0x1F, 0x7F: ☺, ►, ⌂ ...) have no byte here: a text stream or a
+// caller's terminal may act on those bytes. None when code page 437 does not
 // have the character.
 std::optional<unsigned char> byte_of(char32_t c);
 
 // What an article character becomes in code page 437: its byte, or the
 // nearest form of a common typographic character (‘ ’ become ', “ ” ",
-// – — -, … ..., a non-breaking space a blank, a combining accent nothing),
-// or "?" for anything else. Appends to *out.
+// – — -, … ..., a non-breaking space a blank, a combining accent nothing,
+// ► >, ↑ ^, ☺ :)), or "?" for anything else, so that no character but an
+// ASCII one ever becomes a control byte. Appends to *out.
 void append_character(char32_t c, std::string* out);
 
 // Appends the UTF-8 encoding of `c` to *out.

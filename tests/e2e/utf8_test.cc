@@ -89,6 +89,19 @@ TEST(E2EUtf8, HeadlineCutAndLineLengthsCountCodePage437Characters) {
   }
 }
 
+// The glyphs of the control bytes (► is the end mark's byte, ☺ 0x01, → the
+// Ctrl-Z that ends a text stream) never reach the newspaper as those bytes.
+TEST(E2EUtf8, GlyphsOfControlBytesBecomeAsciiOrQuestionMarks) {
+  Newspaper paper = post("\u263A Club news \u25BA\r\n\u25BA Meet at 8 \u263A \u2191\u2193\u25C4 \u00B6\u00A7\u2302\u2665\r\n"
+                         "\u2192 still here\r\n");
+  expect_box(paper, ":) Club news >", "headline");
+  ASSERT_EQ(paper.plain.size(), 10u);
+  EXPECT_EQ(paper.plain[6], "> Meet at 8 :) ^v< ????");
+  EXPECT_EQ(paper.plain[7], "-> still here");
+  for (const std::string& line : paper.plain)
+    for (unsigned char c : line) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << "byte " << int(c) << " in: " << line;
+}
+
 TEST(E2EUtf8, CodePage437AndAsciiArticlesAreTakenByteForByte) {
   struct Case {
     const char* name;

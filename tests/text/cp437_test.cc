@@ -51,13 +51,12 @@ TEST(Cp437, EveryByteHasADistinctPrintableGlyph) {
   }
 }
 
-// The way back gives every byte from its glyph, except the bytes that act as
-// controls in a text stream or on a terminal.
+// The way back gives every byte from its glyph, except the control bytes,
+// which a text stream or a terminal may act on.
 TEST(Cp437, ByteOfTurnsEveryGlyphBackIntoItsByte) {
-  const std::set<int> controls = {0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x1A, 0x1B};
   for (int b = 1; b < 256; ++b) {
     std::optional<unsigned char> back = byte_of(glyphs[b]);
-    if (controls.count(b)) {
+    if (b < 0x20 || b == 0x7F) {
       EXPECT_FALSE(back) << "byte: " << b;
     } else {
       ASSERT_TRUE(back) << "byte: " << b;
@@ -81,8 +80,17 @@ TEST(Cp437, ArticleCharactersBecomeBytesOrTheirNearestForm) {
       {"capital umlaut", U'Ö', "\x99"},
       {"half", U'½', "\xAB"},
       {"shade", U'░', "\xB0"},
-      {"pointer", U'►', "\x10"},
-      {"smiley", U'☺', "\x01"},
+      {"pointer, whose glyph byte is the end mark", U'►', ">"},
+      {"pointer left", U'◄', "<"},
+      {"smiley", U'☺', ":)"},
+      {"up arrow", U'↑', "^"},
+      {"down arrow", U'↓', "v"},
+      {"double exclamation", U'‼', "!!"},
+      {"bar", U'▬', "-"},
+      {"heart", U'♥', "?"},
+      {"pilcrow", U'¶', "?"},
+      {"section sign", U'§', "?"},
+      {"house, the glyph of 0x7F", U'⌂', "?"},
       {"left single quote", U'‘', "'"},
       {"right single quote", U'’', "'"},
       {"left double quote", U'“', "\""},
@@ -107,6 +115,16 @@ TEST(Cp437, ArticleCharactersBecomeBytesOrTheirNearestForm) {
       {"ctrl-z stays ctrl-z", U'\x1A', "\x1A"},
   };
   for (const Case& c : cases) EXPECT_EQ(converted(c.c), c.bytes) << "case: " << c.name;
+}
+
+// No glyph of a control byte turns back into a control byte, whatever its
+// nearest form.
+TEST(Cp437, GlyphsOfControlBytesBecomeNoControlByte) {
+  for (int b = 1; b < 0x80; b = b == 0x1F ? 0x7F : b + 1) {
+    std::string bytes = converted(glyphs[b]);
+    EXPECT_FALSE(bytes.empty()) << "byte: " << b;
+    for (unsigned char c : bytes) EXPECT_TRUE(c >= 0x20 && c != 0x7F) << "byte: " << b << " gives " << int(c);
+  }
 }
 
 TEST(Cp437, Utf8EncodingOfOneToFourBytes) {

@@ -32,10 +32,10 @@ TEST(Utf8Article, ConvertsUtf8AndTakesEverythingElseByteForByte) {
   } cases[] = {
       {"box glyphs", "╔═╗ ║ ╚═╝\r\n", "\xC9\xCD\xBB \xBA \xC8\xCD\xBC\n"},
       {"accents", "Café Bären Ñandú\r\n", "Caf\x82 B\x84ren \xA5" "and\xA3\n"},
-      {"signs", "½ ░▒▓ ► £ ±°", "\xAB \xB0\xB1\xB2 \x10 \x9C \xF1\xF8"},
+      {"signs", "½ ░▒▓ ► £ ±°", "\xAB \xB0\xB1\xB2 > \x9C \xF1\xF8"},
       {"typographic", "‘a’ “b” c–d—e f… g\u00A0h", "'a' \"b\" c-d-e f... g h"},
       {"unmappable", "x€y😀z中", "x?y?z?"},
-      {"glyphs of control bytes", "a→b•c♪", "a->b\xF9" "c?"},
+      {"glyphs of control bytes", "a→b•c♪d☺e⌂", "a->b\xF9" "c?d:)e?"},
       {"byte-order mark dropped", "\xEF\xBB\xBFHeadline\r\nbody", "Headline\nbody"},
       {"byte-order mark before utf-8", "\xEF\xBB\xBF\xC3\xA9", "\x82"},
       {"decomposed accent keeps its letter", "e\xCC\x81t\xC3\xA9", "et\x82"},
