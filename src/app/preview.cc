@@ -14,8 +14,9 @@ constexpr std::string_view colour_reset = "\x1B[0m";
 // An ESC "[" sequence longer than this is taken for text.
 constexpr std::size_t longest_sequence = 32;
 
-bool parameter_byte(unsigned char b) { return b >= 0x20 && b <= 0x3F; }
-bool final_byte(unsigned char b) { return b >= 0x40 && b <= 0x7E; }
+// A colour sequence is ESC "[", digits and semicolons, then "m".
+bool colour_parameter(unsigned char b) { return (b >= '0' && b <= '9') || b == ';'; }
+constexpr unsigned char colour_final = 'm';
 
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
@@ -30,24 +31,39 @@ void PreviewConversion::glyph(unsigned char byte, std::string* out) {
     cp437::append_utf8(cp437::glyphs[byte], out);
   }
   line_open_ = true;
+  skip_line_end_ = false;
 }
 
 void PreviewConversion::line_end(std::string* out) {
+  if (skip_line_end_) {
+    skip_line_end_ = false;
+    return;
+  }
   out->push_back('\n');
   line_open_ = false;
 }
 
+void PreviewConversion::clear_screen(std::string* out) {
+  if (terminal_)
+    out->append(terminal_clear);
+  else
+    skip_line_end_ = true;
+}
+
 void PreviewConversion::sequence_done(std::string* out) {
   if (sequence_at_start_ && sequence_ == layout::colour_clear_screen) {
-    if (terminal_) out->append(terminal_clear);
-  } else {
+    clear_screen(out);
+  } else if (sequence_.back() == colour_final) {
     out->append(sequence_);
     coloured_ = true;
+    skip_line_end_ = false;
+  } else {
+    return sequence_broken(out);
   }
   sequence_.clear();
 }
 
-// An ESC that begins no sequence shows as its glyph, and so does what
+// An ESC that begins no colour sequence shows as its glyph, and so does what
 // followed it.
 void PreviewConversion::sequence_broken(std::string* out) {
   for (char c : sequence_) glyph(static_cast<unsigned char>(c), out);
@@ -63,12 +79,14 @@ void PreviewConversion::take(unsigned char byte, std::string* out) {
     glyph('\r', out);
   }
   if (!sequence_.empty()) {
-    if (sequence_.size() == 1 ? byte == '[' : parameter_byte(byte)) {
+    if (sequence_.size() == 1 ? byte == '[' : colour_parameter(byte)) {
       sequence_.push_back(static_cast<char>(byte));
       if (sequence_.size() > longest_sequence) sequence_broken(out);
       return;
     }
-    if (sequence_.size() > 1 && final_byte(byte)) {
+    // The clear-screen sequence at the start of the colour newspaper is
+    // the only other one taken whole.
+    if (sequence_.size() > 1 && (byte == colour_final || (byte == 'J' && sequence_at_start_))) {
       sequence_.push_back(static_cast<char>(byte));
       return sequence_done(out);
     }
@@ -81,14 +99,12 @@ void PreviewConversion::take(unsigned char byte, std::string* out) {
     case '\n':
       return line_end(out);
     case static_cast<unsigned char>(layout::escape):
+      if (!colour_) return glyph(byte, out);
       sequence_.push_back(static_cast<char>(byte));
       sequence_at_start_ = first;
       return;
     case static_cast<unsigned char>(layout::form_feed):
-      if (first) {
-        if (terminal_) out->append(terminal_clear);
-        return;
-      }
+      if (first && !colour_) return clear_screen(out);
       return glyph(byte, out);
     default:
       return glyph(byte, out);
@@ -130,7 +146,8 @@ int run_preview(const PreviewOptions& options, Env* env) {
     return 1;
   }
 
-  PreviewConversion conversion(env->console_is_terminal());
+  PreviewConversion conversion(plain ? PreviewConversion::Newspaper::plain : PreviewConversion::Newspaper::colour,
+                               env->console_is_terminal());
   std::string block(block_size, '\0');
   std::string text;
   for (;;) {

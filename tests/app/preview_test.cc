@@ -10,8 +10,10 @@ namespace {
 
 using testing::MemoryEnv;
 
-std::string shown(std::string_view bytes, bool terminal = false) {
-  PreviewConversion conversion(terminal);
+using Newspaper = PreviewConversion::Newspaper;
+
+std::string shown(std::string_view bytes, bool terminal = false, Newspaper newspaper = Newspaper::colour) {
+  PreviewConversion conversion(newspaper, terminal);
   std::string out;
   conversion.convert(bytes, &out);
   conversion.finish(&out);
@@ -24,21 +26,33 @@ TEST(PreviewConversion, GlyphsForTextControlsForTheLayout) {
     std::string bytes;
     std::string text;
     bool terminal = false;
+    Newspaper newspaper = Newspaper::colour;
   } cases[] = {
       {"box lines", "      \xC9\xCD\xBB\r\n\xCD\xB9 Club \xCC\xCD\r\n", "      ╔═╗\n═╣ Club ╠═\n"},
       {"title line", "-\xAF QUIREL Version 1.04\r\n\r\n", "-» QUIREL Version 1.04\n\n"},
       {"accents and shades", "Caf\x82 \xAB \xB0\xB1\xB2\xDB", "Café ½ ░▒▓█\n"},
       {"colour sequences pass, colours reset at the end", "\x1B[44m\x1B[33mX\r\n",
        "\x1B[44m\x1B[33mX\n\x1B[0m"},
+      {"a colour sequence of several numbers", "\x1B[0;1;44mX", "\x1B[0;1;44mX\x1B[0m\n"},
       {"colour end mark", "\x1B[40m\x1B[37m\x10", "\x1B[40m\x1B[37m►\x1B[0m\n"},
-      {"plain end mark", "a\r\n\x10", "a\n►\n"},
+      {"plain end mark", "a\r\n\x10", "a\n►\n", false, Newspaper::plain},
       {"carried-over end mark", "\x10\r\n", "►\n"},
-      {"plain clear-screen line into a pipe", "\x0C\r\n-\r\n", "\n-\n"},
-      {"plain clear-screen line on a terminal", "\x0C\r\n-\r\n", "\x1B[2J\x1B[H\n-\n", true},
-      {"colour clear-screen line into a pipe", "\x1B[2J\r\n-\r\n", "\n-\n"},
+      {"plain clear-screen line into a pipe: left out with its line end", "\x0C\r\n-\r\n", "-\n", false,
+       Newspaper::plain},
+      {"plain clear-screen line on a terminal", "\x0C\r\n-\r\n", "\x1B[2J\x1B[H\n-\n", true, Newspaper::plain},
+      {"colour clear-screen line into a pipe: left out with its line end", "\x1B[2J\r\n-\r\n", "-\n"},
       {"colour clear-screen line on a terminal", "\x1B[2J\r\n-", "\x1B[2J\x1B[H\n-\n", true},
+      {"an empty line after the clear-screen line stays", "\x1B[2J\r\n\r\n-", "\n-\n"},
+      {"the clear-screen line ended by LF alone", "\x0C\n-", "-\n", false, Newspaper::plain},
       {"form feed in the text", "a\x0C", "a♀\n"},
-      {"clear sequence in the text passes", "a\x1B[2J", "a\x1B[2J\x1B[0m\n"},
+      {"form feed first in the colour newspaper", "\x0C\r\n", "♀\n"},
+      {"clear sequence in the text", "a\x1B[2J", "a←[2J\n", true},
+      {"alternate screen", "\x1B[?1049hX", "←[?1049hX\n", true},
+      {"cursor report request", "a\x1B[6n", "a←[6n\n", true},
+      {"cursor move", "\x1B[1;1H", "←[1;1H\n"},
+      {"title of the window", "\x1B]0;owned\x07", "←]0;owned•\n"},
+      {"colour sequence in the plain newspaper", "\x1B[31mred", "←[31mred\n", true, Newspaper::plain},
+      {"colour clear-screen first in the plain newspaper", "\x1B[2J\r\n", "←[2J\n", true, Newspaper::plain},
       {"CR alone", "a\rb", "a♪b\n"},
       {"CR at the end", "a\r", "a♪\n"},
       {"LF alone ends a line", "a\nb\n", "a\nb\n"},
@@ -47,19 +61,22 @@ TEST(PreviewConversion, GlyphsForTextControlsForTheLayout) {
       {"other control bytes", std::string("\x07\x09\x1A\x7F\x00", 5), "•○→⌂ \n"},
       {"empty newspaper", "", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(shown(c.bytes, c.terminal), c.text) << "case: " << c.name;
+  for (const Case& c : cases) EXPECT_EQ(shown(c.bytes, c.terminal, c.newspaper), c.text) << "case: " << c.name;
 }
 
 TEST(PreviewConversion, SameWhereverTheBlocksSplit) {
-  const std::string bytes = "\x1B[2J\r\n\x1B[44m\x1B[33m\xC9\xCD\r\na\rb\x1B" "X\r\n\x1B[40m\x1B[37m\x10";
-  const std::string whole = shown(bytes, true);
-  for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
-    PreviewConversion conversion(true);
-    std::string out;
-    conversion.convert(std::string_view(bytes).substr(0, cut), &out);
-    conversion.convert(std::string_view(bytes).substr(cut), &out);
-    conversion.finish(&out);
-    EXPECT_EQ(out, whole) << "cut at: " << cut;
+  const std::string bytes =
+      "\x1B[2J\r\n\x1B[44m\x1B[33m\xC9\xCD\r\na\rb\x1B" "X\x1B[?1049h\r\n\x1B[40m\x1B[37m\x10";
+  for (bool terminal : {true, false}) {
+    const std::string whole = shown(bytes, terminal);
+    for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+      PreviewConversion conversion(Newspaper::colour, terminal);
+      std::string out;
+      conversion.convert(std::string_view(bytes).substr(0, cut), &out);
+      conversion.convert(std::string_view(bytes).substr(cut), &out);
+      conversion.finish(&out);
+      EXPECT_EQ(out, whole) << "cut at: " << cut << ", terminal " << terminal;
+    }
   }
 }
 

@@ -65,6 +65,7 @@ Pane run_in_pane(const Sandbox& box, const std::string& shell_line) {
     pane.styled_rows = rows_of(shell_output(tmux + " capture-pane -p -e"));
     pane.cursor = shell_output(tmux + " display -p '#{e|+:#{cursor_y},1},#{e|+:#{cursor_x},1} #{cursor_flag}'");
     if (!pane.cursor.empty() && pane.cursor.back() == '\n') pane.cursor.pop_back();
+    pane.alternate_screen = shell_output(tmux + " display -p '#{alternate_on}'").starts_with("1");
   }
   std::system((tmux + " kill-server").c_str());
   std::remove(box.path("rc").c_str());

@@ -14,6 +14,7 @@ struct Pane {
   std::vector<std::string> rows;         // the screen's text, trailing blanks trimmed
   std::vector<std::string> styled_rows;  // the same with the colours as escape sequences
   std::string cursor;                    // "row,column visible", counted from 1
+  bool alternate_screen = false;         // the terminal was left on its alternate screen
 };
 
 // True when tmux is installed.

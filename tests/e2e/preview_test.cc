@@ -99,6 +99,52 @@ TEST_F(E2EPreview, ClearScreenLineClearsTheTerminal) {
   }
 }
 
+// An article's own sequences are shown, never obeyed: the alternate screen
+// stays off, and a cursor report request types nothing into the shell.
+TEST_F(E2EPreview, SequencesOfAnArticleAreShownAsGlyphs) {
+  if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
+  if (under_runner()) GTEST_SKIP() << "a Windows console lays out UTF-8 only under code page 65001";
+  box.write("hostile.txt", "Hostile\r\nbefore \x1B[?1049h after\r\nask \x1B[6n done\r\n");
+  ASSERT_EQ(run_quirel(box.dir(), {"hostile.txt"}).status, 0);
+  for (const char* option : {" --preview", " --preview --plain"}) {
+    Pane pane = run_in_pane(box, quirel_command() + option + "; read -t 1 typed; echo \"typed:$typed\"");
+    EXPECT_FALSE(pane.alternate_screen) << option;
+    ASSERT_GE(pane.rows.size(), 9u) << option;
+    EXPECT_EQ(pane.rows[6], "before ←[?1049h after") << option;
+    EXPECT_EQ(pane.rows[7], "ask ←[6n done") << option;
+    bool typed_line = false;
+    for (const std::string& row : pane.rows) typed_line = typed_line || row == "typed:";
+    EXPECT_TRUE(typed_line) << option << ": the shell read an answer from the terminal";
+  }
+  // The colour sequences of the layout still pass.
+  Pane colour = run_in_pane(box, quirel_command() + " --preview");
+  ASSERT_GE(colour.styled_rows.size(), 5u);
+  EXPECT_NE(colour.styled_rows[4].find("\x1B[41m Hostile"), std::string::npos) << colour.styled_rows[4];
+}
+
+// The plain newspaper shows every byte as its glyph, an ESC too.
+TEST_F(E2EPreview, PlainShowsAnEscAsItsGlyph) {
+  box.write("red.txt", "Red\r\n\x1B[31mred text\r\n");
+  ASSERT_EQ(run_quirel(box.dir(), {"red.txt"}).status, 0);
+  Result shown = run_quirel(box.dir(), {"--preview", "--plain"});
+  EXPECT_EQ(shown.status, 0);
+  EXPECT_NE(shown.out.find("\n←[31mred text\n"), std::string::npos) << shown.out;
+  EXPECT_EQ(shown.out.find('\x1B'), std::string::npos);
+}
+
+TEST_F(E2EPreview, ClearScreenLineIsLeftOutWholeIntoAPipe) {
+  ConfigLines config;
+  config.clear_screen = "Y";
+  config.end_mark = "Y";
+  box.write("QUIREL.CFG", config.text());
+  ASSERT_EQ(run_quirel(box.dir(), {"article.txt"}).status, 0);
+  for (std::vector<std::string> arguments : {std::vector<std::string>{"--preview"}, {"--preview", "--plain"}}) {
+    Result shown = run_quirel(box.dir(), arguments);
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_TRUE(shown.out.starts_with("-» QUIREL Version 1.04\n\n\n")) << arguments.size() << ": " << shown.out;
+  }
+}
+
 TEST_F(E2EPreview, IntoAPipeTheSameTextAndNothingTouched) {
   Result shown = run_quirel(box.dir(), {"--preview", "--plain"});
   EXPECT_EQ(shown.status, 0);
