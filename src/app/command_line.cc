@@ -42,7 +42,7 @@ const std::string_view usage_text =
     "carries the older articles over and drops those older than the days to\n"
     "keep. Without ARTICLE the newspapers are only refreshed.\n"
     "\n"
-    "  -h, --help     show this help and exit\n"
+    "  -h, --help     show this help and exit (on Windows also /?)\n"
     "      --version  show the version and exit\n"
     "      --preview  show the colour newspaper in UTF-8 on this terminal, as\n"
     "                 callers see it (page it with: quirel --preview | less -R)\n"
@@ -52,8 +52,9 @@ const std::string_view usage_text =
     "Exit status: 0 after a complete run, 1 after an error; on an error\n"
     "both newspapers stay as they were.\n";
 
-CommandLine parse_command_line(const std::vector<std::string>& arguments) {
-  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h"))
+CommandLine parse_command_line(const std::vector<std::string>& arguments, bool windows) {
+  // "/?" names no file on Windows; elsewhere it is a path like any other.
+  if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h" || (windows && arguments[0] == "/?")))
     return action(CommandLine::Action::help);
   if (arguments.size() == 1 && arguments[0] == "--version") return action(CommandLine::Action::version);
   if (std::find(arguments.begin(), arguments.end(), "--preview") != arguments.end()) return preview(arguments);

@@ -34,14 +34,16 @@ struct CommandLine {
   std::string message;                 // usage_error with invalid_option: one line, no line end
 };
 
-// Reads the arguments (the program name not included):
-// - "--help" or "-h" alone: help; "--version" alone: version;
+// Reads the arguments (the program name not included), by the conventions
+// of Windows where `windows` is true:
+// - "--help" or "-h" alone, and on Windows "/?" alone: help; "--version"
+//   alone: version;
 // - "--preview" anywhere among them: a preview, every other argument being
 //   "--plain";
 // - otherwise no argument: a refresh; one: the article to post (whatever it
 //   looks like: an article whose name begins with '-' may be given as
 //   ./-name); more: too many parameters.
-CommandLine parse_command_line(const std::vector<std::string>& arguments);
+CommandLine parse_command_line(const std::vector<std::string>& arguments, bool windows);
 
 // The text of --help.
 extern const std::string_view usage_text;

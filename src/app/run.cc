@@ -70,7 +70,7 @@ bool take_lock(Run* run) {
 }  // namespace
 
 int run(const std::vector<std::string>& arguments, Env* env) {
-  const CommandLine line = parse_command_line(arguments);
+  const CommandLine line = parse_command_line(arguments, env->windows_conventions());
   switch (line.action) {
     case CommandLine::Action::help:
       env->console_write(usage_text);

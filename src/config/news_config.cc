@@ -13,6 +13,14 @@ std::string text_of(std::string line) {
   return line;
 }
 
+// On Windows a path may be given in double quotes; no file name there can
+// hold one.
+std::string path_of(std::string line, bool quotes_are_syntax) {
+  if (quotes_are_syntax && line.size() >= 2 && line.front() == '"' && line.back() == '"')
+    return line.substr(1, line.size() - 2);
+  return line;
+}
+
 bool flag_of(const std::string& line) { return line == "Y" || line == "y"; }
 
 std::int16_t colour_of(bool present, const std::string& line) {
@@ -48,8 +56,8 @@ bool read_config(Env* env, const std::string& path, NewsConfig* config, Status* 
   }
 
   NewsConfig result;
-  result.plain_path = lines[0];
-  result.colour_path = lines[1];
+  result.plain_path = path_of(lines[0], env->windows_conventions());
+  result.colour_path = path_of(lines[1], env->windows_conventions());
   result.clear_screen_flag = flag_of(lines[2]);
   result.end_mark_flag = flag_of(lines[3]);
   ColourPair* pairs[] = {&result.box, &result.headline, &result.date_line, &result.body};

@@ -33,7 +33,8 @@ inline constexpr std::int16_t default_colour = 9;
 // Reads the 13 settings from `path`, one whole line each, in this order: the
 // plain path, the colour path, the clear-screen flag, the end-mark flag, the
 // background and foreground of box, headline, date line and body, and the
-// days to keep. A flag is on when its line is exactly Y or y. Lines missing at
+// days to keep. On Windows a path line in double quotes is the path inside
+// them. A flag is on when its line is exactly Y or y. Lines missing at
 // the end leave texts empty, flags off, colours at default_colour and
 // keep_days 0. False, with the reason in *error, when the file cannot be
 // opened or read.

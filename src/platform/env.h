@@ -63,6 +63,12 @@ class Env {
   // The local date and time now.
   virtual LocalTime now() = 0;
 
+  // True on Windows, whose conventions some input follows there: a path
+  // written in double quotes (as Explorer's "Copy as path" gives it) is the
+  // path inside them, since no file name holds a quote, and `/?` asks for
+  // the help.
+  virtual bool windows_conventions() = 0;
+
   // True when standard output is a terminal that takes screen control.
   virtual bool console_is_terminal() = 0;
   // Clears the screen; the text position goes to row 1, column 1.

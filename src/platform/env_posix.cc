@@ -169,6 +169,8 @@ class PosixEnv : public Env {
     return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min};
   }
 
+  bool windows_conventions() override { return false; }
+
   bool console_is_terminal() override { return isatty(STDOUT_FILENO) == 1; }
 
   void console_clear() override { console_write("\x1b[2J\x1b[H"); }

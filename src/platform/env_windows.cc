@@ -12,10 +12,13 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/retry_window.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
 #define ENABLE_VIRTUAL_TERMINAL_PROCESSING 0x0004
@@ -24,11 +27,10 @@
 namespace quirel {
 namespace {
 
-// A replacement that meets a file held open by another program (a caller's
-// session showing the newspaper, a virus scanner) tries again this many times,
-// this many milliseconds apart: about a second in all.
-constexpr int busy_attempts = 11;
-constexpr DWORD busy_pause_ms = 100;
+// A lock file removed by a finishing run while another still has it open
+// refuses to be opened until that handle goes: a moment, tried this often.
+constexpr int removed_lock_attempts = 11;
+constexpr DWORD removed_lock_pause_ms = 100;
 
 std::string system_text(DWORD error) {
   char* text = nullptr;
@@ -53,24 +55,6 @@ Status from_error(const std::string& what, DWORD error) {
 }
 
 Status last_error(const std::string& what) { return from_error(what, GetLastError()); }
-
-// Runs `attempt` (a Win32 call returning BOOL) until it succeeds, fails with
-// an error that `held` does not take for a file held open by another
-// program, or the attempts run out.
-template <typename Attempt>
-Status retry_while_held(const std::string& what, const std::string& held_path, bool (*held)(DWORD),
-                        Attempt attempt) {
-  DWORD error = 0;
-  for (int i = 0; i < busy_attempts; ++i) {
-    if (i > 0) Sleep(busy_pause_ms);
-    if (attempt()) return Status();
-    error = GetLastError();
-    if (!held(error)) return from_error(what, error);
-  }
-  Status status = from_error(what, error);
-  status.reason += "; " + held_path + " may be held open by another program (tried for about a second)";
-  return status;
-}
 
 // A file held open without FILE_SHARE_DELETE cannot be deleted: a sharing
 // violation.
@@ -110,6 +94,11 @@ bool still_named(HANDLE held, const std::string& path) {
   return same;
 }
 
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
 Status write_all(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
@@ -121,11 +110,36 @@ Status write_all(HANDLE handle, std::string_view bytes) {
   return Status();
 }
 
+// Standard output or error. Into a file or a pipe (a log) every line ends in
+// CR LF, as Windows tools expect.
+struct Output {
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  bool to_console = false;
+  bool after_cr = false;  // the last byte written was a CR
+
+  void write(std::string_view text) {
+    if (to_console) {
+      write_all(handle, text);
+      return;
+    }
+    std::string lines;
+    lines.reserve(text.size() + text.size() / 32);
+    for (char c : text) {
+      if (c == '\n' && !after_cr) lines.push_back('\r');
+      lines.push_back(c);
+      after_cr = c == '\r';
+    }
+    write_all(handle, lines);
+  }
+};
+
 class WindowsEnv : public Env {
  public:
   WindowsEnv() {
     out_ = GetStdHandle(STD_OUTPUT_HANDLE);
     err_ = GetStdHandle(STD_ERROR_HANDLE);
+    stdout_ = Output{out_, is_console(out_)};
+    stderr_ = Output{err_, is_console(err_)};
     if (out_ != nullptr && out_ != INVALID_HANDLE_VALUE && GetConsoleMode(out_, &original_mode_)) {
       terminal_ = true;
       DWORD wanted = original_mode_ | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
@@ -147,9 +161,13 @@ class WindowsEnv : public Env {
   Status open_read(const std::string& path, FileId* file) override {
     // A directory cannot be opened without FILE_FLAG_BACKUP_SEMANTICS: that
     // is access denied, a failure rather than not_found.
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return last_error(path);
+    HANDLE h = INVALID_HANDLE_VALUE;
+    Status status = retry_while_held(path, path, held_for_delete, [&] {
+      h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+      return h != INVALID_HANDLE_VALUE;
+    });
+    if (!status.ok()) return status;
     // A device such as CON would be read without end, or wait for a keyboard.
     if (GetFileType(h) == FILE_TYPE_CHAR) {
       CloseHandle(h);
@@ -160,9 +178,13 @@ class WindowsEnv : public Env {
   }
 
   Status create(const std::string& path, FileId* file) override {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return last_error(path);
+    HANDLE h = INVALID_HANDLE_VALUE;
+    Status status = retry_while_held(path, path, held_for_delete, [&] {
+      h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                      nullptr);
+      return h != INVALID_HANDLE_VALUE;
+    });
+    if (!status.ok()) return status;
     *file = keep(h, false);
     return Status();
   }
@@ -263,8 +285,8 @@ class WindowsEnv : public Env {
                              FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h == INVALID_HANDLE_VALUE) {
         DWORD error = GetLastError();
-        if (error == ERROR_ACCESS_DENIED && ++refused < busy_attempts) {
-          Sleep(busy_pause_ms);
+        if (error == ERROR_ACCESS_DENIED && ++refused < removed_lock_attempts) {
+          Sleep(removed_lock_pause_ms);
           continue;
         }
         return from_error(path, error);
@@ -290,6 +312,8 @@ class WindowsEnv : public Env {
     GetLocalTime(&t);
     return LocalTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute};
   }
+
+  bool windows_conventions() override { return true; }
 
   bool console_is_terminal() override { return terminal_; }
 
@@ -333,11 +357,31 @@ class WindowsEnv : public Env {
 
   // A closed pipe or a missing handle loses the text, as on a terminal that
   // has gone away.
-  void console_write(std::string_view text) override { write_all(out_, text); }
+  void console_write(std::string_view text) override { stdout_.write(text); }
 
-  void console_write_error(std::string_view text) override { write_all(err_, text); }
+  void console_write_error(std::string_view text) override { stderr_.write(text); }
 
  private:
+  // Runs `attempt` (a Win32 call returning BOOL) until it succeeds, fails
+  // with an error that `held` does not take for a file held open by another
+  // program, or the run's retry window closes.
+  template <typename Attempt>
+  Status retry_while_held(const std::string& what, const std::string& held_path, bool (*held)(DWORD),
+                          Attempt attempt) {
+    for (;;) {
+      if (attempt()) return Status();
+      DWORD error = GetLastError();
+      if (!held(error)) return from_error(what, error);
+      std::optional<std::uint64_t> pause = retry_pause(&held_files_, GetTickCount64());
+      if (!pause) {
+        Status status = from_error(what, error);
+        status.reason += "; " + held_path + " is held open by another program (waited about a second)";
+        return status;
+      }
+      Sleep(static_cast<DWORD>(*pause));
+    }
+  }
+
   struct Slot {
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool locked = false;
@@ -389,6 +433,8 @@ class WindowsEnv : public Env {
   }
 
   std::vector<Slot> slots_;
+  RetryWindow held_files_;
+  Output stdout_, stderr_;
   HANDLE out_ = INVALID_HANDLE_VALUE;
   HANDLE err_ = INVALID_HANDLE_VALUE;
   bool terminal_ = false;   // standard output is a console

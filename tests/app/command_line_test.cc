@@ -49,12 +49,28 @@ TEST(CommandLine, EachFormBecomesOneValue) {
       {{"A.TXT", "B.TXT"}, Action::usage_error, std::nullopt, false, UsageError::too_many_parameters, ""},
   };
   for (const Case& c : cases) {
-    CommandLine line = parse_command_line(c.arguments);
+    CommandLine line = parse_command_line(c.arguments, false);
     EXPECT_EQ(line.action, c.action) << "arguments: " << shown(c.arguments);
     EXPECT_EQ(line.article, c.article) << "arguments: " << shown(c.arguments);
     EXPECT_EQ(line.preview.plain, c.plain) << "arguments: " << shown(c.arguments);
     EXPECT_EQ(line.error, c.error) << "arguments: " << shown(c.arguments);
     EXPECT_EQ(line.message, c.message) << "arguments: " << shown(c.arguments);
+  }
+}
+
+TEST(CommandLine, SlashQuestionMarkAsksForHelpOnWindowsOnly) {
+  using Action = CommandLine::Action;
+  EXPECT_EQ(parse_command_line({"/?"}, true).action, Action::help);
+  CommandLine posix = parse_command_line({"/?"}, false);
+  EXPECT_EQ(posix.action, Action::run);
+  EXPECT_EQ(posix.article, "/?");
+  EXPECT_EQ(parse_command_line({"/?", "A.TXT"}, true).error, UsageError::too_many_parameters);
+  // The other forms read the same on both systems.
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{}, {"--help"}, {"A.TXT"}, {"--preview", "--plain"}, {"/h"}}) {
+    CommandLine windows = parse_command_line(arguments, true), other = parse_command_line(arguments, false);
+    EXPECT_EQ(windows.action, other.action) << "arguments: " << shown(arguments);
+    EXPECT_EQ(windows.article, other.article) << "arguments: " << shown(arguments);
   }
 }
 

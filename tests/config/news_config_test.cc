@@ -157,6 +157,41 @@ TEST(ReadConfig, EachSettingIsItsOwnWholeLine) {
   }
 }
 
+TEST(ReadConfig, QuotesAroundAPathAreSyntaxOnWindowsOnly) {
+  struct Quoted {
+    std::string line;
+    std::string on_windows;  // elsewhere the line is the path, quotes and all
+  };
+  const Quoted lines[] = {
+      {"\"C:\\BBS\\My News\\NEWS.BBS\"", "C:\\BBS\\My News\\NEWS.BBS"},
+      {"\"NEWS.BBS\"", "NEWS.BBS"},
+      {"\"\"", ""},
+      {"\"", "\""},                    // one quote is not a pair
+      {"\"NEWS.BBS", "\"NEWS.BBS"},    // nor is a quote at one end
+      {"NEWS.BBS\"", "NEWS.BBS\""},
+      {"\"NEWS.BBS\" ", "\"NEWS.BBS\" "},  // the path is the whole line
+  };
+  for (const Quoted& q : lines) {
+    for (bool windows : {false, true}) {
+      testing::MemoryEnv env;
+      env.windows = windows;
+      env.files[config_file_name] = file_of(example_with(0, q.line));
+      NewsConfig config;
+      Status error;
+      ASSERT_TRUE(read_config(&env, config_file_name, &config, &error)) << q.line;
+      EXPECT_EQ(config.plain_path, windows ? q.on_windows : q.line) << "line: " << q.line << " windows: " << windows;
+      EXPECT_EQ(config.colour_path, "NEWS.CLR");
+    }
+  }
+  testing::MemoryEnv env;
+  env.windows = true;
+  env.files[config_file_name] = file_of(example_with(1, "\"D:\\NEWS.CLR\""));
+  NewsConfig config;
+  Status error;
+  ASSERT_TRUE(read_config(&env, config_file_name, &config, &error));
+  EXPECT_EQ(config.colour_path, "D:\\NEWS.CLR");
+}
+
 TEST(ReadConfig, FailsWhenTheFileCannotBeOpenedOrRead) {
   struct Failure {
     const char* name;

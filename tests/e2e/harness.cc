@@ -139,6 +139,20 @@ Result run_quirel(const std::string& dir, const std::vector<std::string>& argume
         kept += line + "\n";
     result.err = kept;
   }
+  result.raw_out = result.out;
+  result.raw_err = result.err;
+  if (windows_binary()) {
+    for (std::string* text : {&result.out, &result.err}) {
+      std::string lines;
+      for (std::size_t i = 0; i < text->size(); ++i) {
+        if ((*text)[i] == '\n' && (i == 0 || (*text)[i - 1] != '\r'))
+          ADD_FAILURE() << "a line end without CR from the Windows binary: " << *text;
+        if ((*text)[i] == '\r' && i + 1 < text->size() && (*text)[i + 1] == '\n') continue;
+        lines.push_back((*text)[i]);
+      }
+      *text = lines;
+    }
+  }
   return result;
 }
 
@@ -149,6 +163,19 @@ std::string read_source_file(const std::string& relative_path) {
 bool under_runner() {
   const char* runner = std::getenv("QUIREL_RUNNER");
   return runner && *runner;
+}
+
+bool windows_binary() {
+  const char* binary = std::getenv("QUIREL_BINARY");
+  std::string name = binary && *binary ? binary : QUIREL_BINARY;
+  return name.size() > 4 && (name.ends_with(".exe") || name.ends_with(".EXE"));
+}
+
+std::string binary_path(const std::string& path) {
+  if (!windows_binary()) return path;
+  std::string windows = "Z:" + path;
+  std::replace(windows.begin(), windows.end(), '/', '\\');
+  return windows;
 }
 
 void redate_article(const Sandbox& box, const std::string& plain, const std::string& colour, int index,

@@ -34,8 +34,13 @@ class Sandbox {
 
 struct Result {
   int status = -1;
+  // Standard output and error with LF line ends. A Windows binary writes
+  // CR LF; run_quirel checks that it does so throughout (a failure of the
+  // test otherwise) and gives its exact bytes as raw_out and raw_err.
   std::string out;
   std::string err;
+  std::string raw_out;
+  std::string raw_err;
 };
 
 // Runs quirel with `arguments` in `dir`, standard input empty, standard
@@ -46,6 +51,13 @@ Result run_quirel(const std::string& dir, const std::vector<std::string>& argume
 
 // True when the binary runs under wine (QUIREL_RUNNER is set).
 bool under_runner();
+
+// True when the binary under test is a Windows one (quirel.exe).
+bool windows_binary();
+
+// `path` (absolute, of this machine) as the binary under test names it: for
+// a Windows binary under wine, Z: and backslashes.
+std::string binary_path(const std::string& path);
 
 // Replaces the date stamp of the `index`-th box top (0 for the newest) in
 // both newspapers with `date`'s, as if that article had been posted then.

@@ -71,6 +71,7 @@ class FaultEnv : public Env {
   Status sync_parent(const std::string& path) override;
   Status lock(const std::string& path, bool wait, FileId* lock) override;
   LocalTime now() override { return inner_->now(); }
+  bool windows_conventions() override { return inner_->windows_conventions(); }
   bool console_is_terminal() override { return inner_->console_is_terminal(); }
   void console_clear() override;
   void console_move_to(int row, int column) override;

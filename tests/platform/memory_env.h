@@ -162,6 +162,8 @@ class MemoryEnv : public Env {
   bool links = true;
   LocalTime clock{1991, 6, 1, 15, 45};
   bool terminal = false;
+  // Whether the Env follows Windows conventions (quoted paths, /?).
+  bool windows = false;
   // Standard output and error. Screen control is recorded as <clear>,
   // <move R,C>, <cursor on> and <cursor off>.
   std::string out;
@@ -182,6 +184,7 @@ class MemoryEnv : public Env {
   Status sync_parent(const std::string& path) override;
   Status lock(const std::string& path, bool wait, FileId* lock) override;
   LocalTime now() override { return clock; }
+  bool windows_conventions() override { return windows; }
   bool console_is_terminal() override { return terminal; }
   void console_clear() override { out += "<clear>"; }
   void console_move_to(int row, int column) override;
