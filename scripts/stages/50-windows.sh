@@ -36,7 +36,8 @@ if ! timeout 300 wineboot -i </dev/null >"$log" 2>&1; then
   exit 1
 fi
 want=$("$QUIREL_ROOT/build/ci/quirel" --version)
-version=$(timeout 120 wine "$exe" --version </dev/null 2>/dev/null || true)
+# Into a pipe quirel.exe ends its lines in CR LF.
+version=$(timeout 120 wine "$exe" --version </dev/null 2>/dev/null | tr -d '\r' || true)
 if [[ "$version" != "$want" ]]; then
   echo "50-windows: quirel.exe does not start under wine (said: '$version')" >&2
   echo "0 1" >> "$QUIREL_SUMMARY"
