@@ -4,7 +4,6 @@
 // run killed between its two renames. None of them may change the
 // newspapers unless the whole new pair is put in place.
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -119,23 +118,6 @@ TEST_F(E2EFailure, LeftoverStagesThatPointAtDevFullAreReplacedNotWrittenThrough)
   ASSERT_EQ(stat("/dev/full", &st), 0);
   EXPECT_TRUE(S_ISCHR(st.st_mode));
 }
-
-// A small file system mounted for the test: a disk that really fills up.
-class SmallVolume {
- public:
-  SmallVolume(const std::string& path, const char* size) : path_(path) {
-    mkdir(path.c_str(), 0755);
-    mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
-  }
-  ~SmallVolume() {
-    if (mounted_) umount2(path_.c_str(), MNT_DETACH);
-  }
-  bool mounted() const { return mounted_; }
-
- private:
-  std::string path_;
-  bool mounted_ = false;
-};
 
 TEST_F(E2EFailure, AFullDiskLeavesTheOldPairAndNoWorkingCopy) {
   if (under_runner()) GTEST_SKIP() << "the small volume is a Linux mount";

@@ -3,6 +3,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <string.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -44,6 +46,11 @@ void remove_tree(const std::string& path) {
   } else {
     unlink(path.c_str());
   }
+}
+
+std::string quirel_binary() {
+  const char* binary = std::getenv("QUIREL_BINARY");
+  return binary && *binary ? binary : QUIREL_BINARY;
 }
 
 }  // namespace
@@ -95,10 +102,21 @@ Result run_quirel(const std::string& dir, const std::vector<std::string>& argume
   std::vector<std::string> command;
   const char* runner = std::getenv("QUIREL_RUNNER");
   if (runner && *runner) command.push_back(runner);
-  const char* binary = std::getenv("QUIREL_BINARY");
-  command.push_back(binary && *binary ? binary : QUIREL_BINARY);
+  command.push_back(quirel_binary());
   command.insert(command.end(), arguments.begin(), arguments.end());
+  return run_command(dir, command, file_size_limit);
+}
 
+Result run_quirel_under(const std::string& dir, const std::vector<std::string>& tool,
+                        const std::vector<std::string>& arguments) {
+  std::vector<std::string> command = tool;
+  command.push_back(quirel_binary());
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return run_command(dir, command);
+}
+
+Result run_command(const std::string& dir, std::vector<std::string> command, long file_size_limit) {
+  const char* runner = std::getenv("QUIREL_RUNNER");
   std::string out_path = dir + "/../" + dir.substr(dir.find_last_of('/') + 1) + ".out";
   std::string err_path = out_path + ".err";
   pid_t pid = fork();
@@ -158,6 +176,16 @@ Result run_quirel(const std::string& dir, const std::vector<std::string>& argume
 
 std::string read_source_file(const std::string& relative_path) {
   return slurp(std::string(QUIREL_SOURCE_DIR) + "/" + relative_path);
+}
+
+SmallVolume::SmallVolume(const std::string& path, const char* size) : path_(path) {
+  mkdir(path.c_str(), 0755);
+  mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+  if (!mounted_) reason_ = std::string("cannot mount a small file system here: ") + strerror(errno);
+}
+
+SmallVolume::~SmallVolume() {
+  if (mounted_) umount2(path_.c_str(), MNT_DETACH);
 }
 
 bool under_runner() {

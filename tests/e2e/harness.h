@@ -49,6 +49,33 @@ struct Result {
 // past it fails as on a full disk.
 Result run_quirel(const std::string& dir, const std::vector<std::string>& arguments, long file_size_limit = 0);
 
+// Runs quirel natively under `tool` (such as strace and its options), with
+// the same standard streams as run_quirel; QUIREL_RUNNER is not used.
+Result run_quirel_under(const std::string& dir, const std::vector<std::string>& tool,
+                        const std::vector<std::string>& arguments);
+
+// Runs `command` (its first word looked up in PATH) in `dir` as run_quirel
+// runs quirel.
+Result run_command(const std::string& dir, std::vector<std::string> command, long file_size_limit = 0);
+
+// A small tmpfs mounted at `path` (made if needed) while the object lives: a
+// disk that really fills up, or another volume. Mounting needs root.
+class SmallVolume {
+ public:
+  SmallVolume(const std::string& path, const char* size);
+  ~SmallVolume();
+  SmallVolume(const SmallVolume&) = delete;
+  SmallVolume& operator=(const SmallVolume&) = delete;
+  bool mounted() const { return mounted_; }
+  // Why it is not mounted.
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+  std::string reason_;
+};
+
 // True when the binary runs under wine (QUIREL_RUNNER is set).
 bool under_runner();
 
