@@ -5,14 +5,12 @@
 // mark comes only when configured.
 // Input: configuration, old plain, old colour and three bytes of date, each
 // part after a "\n--8<--\n".
-#include "app/own_files.h"
-#include "app/status_line.h"
 #include "config/news_config.h"
 #include "fuzz_support.h"
 #include "newspaper/article_date.h"
 #include "newspaper/carry_over.h"
 #include "newspaper/layout.h"
-#include "platform/memory_env.h"
+#include "platform/byte_stream.h"
 
 using namespace quirel;
 
@@ -30,33 +28,26 @@ void expect_carried(const std::vector<std::string>& written, const std::vector<s
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> parts = fuzz::parts_of(data, size, 4);
-  testing::MemoryEnv env;
-  env.files[config_file_name] = parts[0];
-  env.files["NEWS.BBS"] = parts[1];
-  env.files["NEWS.CLR"] = parts[2];
   std::string date = parts[3] + std::string(3, '\0');
-  env.clock = LocalTime{1980 + static_cast<unsigned char>(date[0]) % 120, 1 + static_cast<unsigned char>(date[1]) % 12,
+  const LocalTime today{1980 + static_cast<unsigned char>(date[0]) % 120, 1 + static_cast<unsigned char>(date[1]) % 12,
                         1 + static_cast<unsigned char>(date[2]) % 28, 12, 0};
+  StringSource config_bytes(parts[0]);
   NewsConfig config;
   Status error;
-  FUZZ_CHECK(read_config(&env, config_file_name, &config, &error));
+  FUZZ_CHECK(read_config(&config_bytes, &config, &error));
 
-  WorkingFiles files;
-  FUZZ_CHECK(env.open_read("NEWS.BBS", &files.old_plain_file).ok());
-  FUZZ_CHECK(env.open_read("NEWS.CLR", &files.old_colour_file).ok());
-  files.old_plain = std::make_unique<TextReader>(&env, files.old_plain_file);
-  files.old_colour = std::make_unique<TextReader>(&env, files.old_colour_file);
-  FUZZ_CHECK(env.create("TEMP.BBS", &files.new_plain_file).ok());
-  FUZZ_CHECK(env.create("TEMP.CLR", &files.new_colour_file).ok());
-  files.new_plain = std::make_unique<TextWriter>(&env, files.new_plain_file);
-  files.new_colour = std::make_unique<TextWriter>(&env, files.new_colour_file);
-  StatusLine status = make_status_line(&env);
-  FUZZ_CHECK(carry_over_articles(&files, config, &env, &status));
-  FUZZ_CHECK(files.new_plain->flush().ok() && files.new_colour->flush().ok());
+  StringSource old_plain_bytes(parts[1]), old_colour_bytes(parts[2]);
+  std::string new_plain, new_colour;
+  StringSink plain_sink(&new_plain), colour_sink(&new_colour);
+  TextReader old_plain_in(&old_plain_bytes), old_colour_in(&old_colour_bytes);
+  TextWriter plain_out(&plain_sink), colour_out(&colour_sink);
+  const PageStreams files{nullptr, &plain_out, &colour_out, &old_plain_in, &old_colour_in};
+  FUZZ_CHECK(carry_over_articles(files, config, [&today] { return today; }, [](Step) {}).ok());
+  FUZZ_CHECK(plain_out.flush().ok() && colour_out.flush().ok());
 
   std::string plain_rest, colour_rest;
-  std::vector<std::string> plain = fuzz::written_lines(env.files["TEMP.BBS"], &plain_rest);
-  std::vector<std::string> colour = fuzz::written_lines(env.files["TEMP.CLR"], &colour_rest);
+  std::vector<std::string> plain = fuzz::written_lines(new_plain, &plain_rest);
+  std::vector<std::string> colour = fuzz::written_lines(new_colour, &colour_rest);
   FUZZ_CHECK(plain.size() == colour.size());
   const std::string mark(1, layout::end_mark);
   if (!plain_rest.empty()) {
@@ -74,6 +65,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   expect_carried(colour, old_colour, skip);
   for (const std::string& line : plain)
     if (line.size() < TextReader::line_start_limit && is_box_top(line))
-      FUZZ_CHECK(article_age(line, env.clock) <= config.keep_days);
+      FUZZ_CHECK(article_age(line, today) <= config.keep_days);
   return 0;
 }

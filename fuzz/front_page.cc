@@ -4,40 +4,35 @@
 // headline at most 35 characters and every body line 1 to 79 and never a
 // box top.
 // Input: the configuration, "\n--8<--\n", the article.
-#include "app/own_files.h"
-#include "app/status_line.h"
 #include "config/news_config.h"
 #include "fuzz_support.h"
 #include "newspaper/article_date.h"
 #include "newspaper/front_page.h"
 #include "newspaper/layout.h"
-#include "platform/memory_env.h"
+#include "platform/byte_stream.h"
 
 using namespace quirel;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> parts = fuzz::parts_of(data, size, 2);
-  testing::MemoryEnv env;
-  env.files[config_file_name] = parts[0];
-  env.files["article.txt"] = parts[1];
+  StringSource config_bytes(parts[0]);
   NewsConfig config;
   Status error;
-  FUZZ_CHECK(read_config(&env, config_file_name, &config, &error));
+  FUZZ_CHECK(read_config(&config_bytes, &config, &error));
 
-  WorkingFiles files;
-  FUZZ_CHECK(env.open_read("article.txt", &files.article_file).ok());
-  files.article = std::make_unique<TextReader>(&env, files.article_file);
-  FUZZ_CHECK(env.create("TEMP.BBS", &files.new_plain_file).ok());
-  FUZZ_CHECK(env.create("TEMP.CLR", &files.new_colour_file).ok());
-  files.new_plain = std::make_unique<TextWriter>(&env, files.new_plain_file);
-  files.new_colour = std::make_unique<TextWriter>(&env, files.new_colour_file);
-  StatusLine status = make_status_line(&env);
-  FUZZ_CHECK(write_front_page(&files, config, true, &env, &status));
-  FUZZ_CHECK(files.new_plain->flush().ok() && files.new_colour->flush().ok());
+  StringSource article_bytes(parts[1]);
+  std::string new_plain, new_colour;
+  StringSink plain_sink(&new_plain), colour_sink(&new_colour);
+  TextReader article(&article_bytes);
+  TextWriter plain_out(&plain_sink), colour_out(&colour_sink);
+  const PageStreams files{&article, &plain_out, &colour_out, nullptr, nullptr};
+  const Clock clock = [] { return LocalTime{1991, 6, 1, 15, 45}; };
+  FUZZ_CHECK(write_front_page(files, config, clock, [](Step) {}).ok());
+  FUZZ_CHECK(plain_out.flush().ok() && colour_out.flush().ok());
 
   std::string plain_rest, colour_rest;
-  std::vector<std::string> plain = fuzz::written_lines(env.files["TEMP.BBS"], &plain_rest);
-  std::vector<std::string> colour = fuzz::written_lines(env.files["TEMP.CLR"], &colour_rest);
+  std::vector<std::string> plain = fuzz::written_lines(new_plain, &plain_rest);
+  std::vector<std::string> colour = fuzz::written_lines(new_colour, &colour_rest);
   FUZZ_CHECK(plain_rest.empty() && colour_rest.empty());
   FUZZ_CHECK(plain.size() == colour.size());
 

@@ -3,20 +3,17 @@
 // their lines and every colour stays within what a colour prefix may hold.
 #include "config/news_config.h"
 #include "fuzz_support.h"
-#include "app/own_files.h"
-#include "platform/memory_env.h"
 
 using namespace quirel;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  testing::MemoryEnv env;
-  env.files[config_file_name] = std::string(reinterpret_cast<const char*>(data), size);
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  StringSource source(bytes);
   NewsConfig config;
   Status error;
-  FUZZ_CHECK(read_config(&env, config_file_name, &config, &error));
-  FUZZ_CHECK(env.open_count() == 0);
+  FUZZ_CHECK(read_config(&source, &config, &error));
 
-  std::vector<std::string> lines = fuzz::text_lines(env.files[config_file_name]);
+  std::vector<std::string> lines = fuzz::text_lines(bytes);
   // A piece after the last line end is a line only when it holds something.
   if (lines.back().empty()) lines.pop_back();
   auto line = [&](std::size_t i) {

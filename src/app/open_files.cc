@@ -1,6 +1,7 @@
 #include "app/open_files.h"
 
 #include "app/own_files.h"
+#include "platform/file_stream.h"
 #include "text/utf8_article.h"
 
 namespace quirel {
@@ -32,6 +33,30 @@ void close_file(Env* env, FileId* file) {
 }
 
 }  // namespace
+
+Status open_article(Env* env, const std::string& path, FileId* file, std::unique_ptr<TextReader>* stream) {
+  FileId check_file = no_file;
+  Status status = env->open_read(path, &check_file);
+  if (!status.ok()) return status;
+  bool utf8 = false;
+  {
+    FileSource source(env, check_file);
+    status = check_utf8_article(&source, &utf8);
+  }
+  env->close(check_file);
+  if (!status.ok()) return status;
+
+  status = env->open_read(path, file);
+  if (!status.ok()) {
+    *file = no_file;
+    return status;
+  }
+  if (utf8)
+    *stream = std::make_unique<TextReader>(env, *file, std::make_unique<Utf8ToCp437>());
+  else
+    *stream = std::make_unique<TextReader>(env, *file);
+  return Status();
+}
 
 std::optional<Message> open_working_files(Env* env, const NewsConfig& config,
                                           const std::optional<std::string>& article_path, WorkingFiles* files) {

@@ -6,9 +6,14 @@
 
 #include "app/messages.h"
 #include "config/news_config.h"
-#include "newspaper/working_files.h"
+#include "app/working_files.h"
 
 namespace quirel {
+
+// Opens the article at `path` as a text stream: first reads it through once
+// to tell whether it is UTF-8, then opens it again, converted to code page
+// 437 when it is. On failure returns the reason, with nothing left open.
+Status open_article(Env* env, const std::string& path, FileId* file, std::unique_ptr<TextReader>* stream);
 
 // Opens the article (when `article_path` is given) and the old newspapers,
 // then creates the working copies anew. An old newspaper that does not exist

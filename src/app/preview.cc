@@ -2,13 +2,13 @@
 
 #include "app/own_files.h"
 #include "config/news_config.h"
+#include "platform/file_stream.h"
 #include "newspaper/layout.h"
 #include "text/cp437.h"
 
 namespace quirel {
 namespace {
 
-constexpr std::size_t block_size = 64 * 1024;
 constexpr std::string_view terminal_clear = "\x1B[2J\x1B[H";
 constexpr std::string_view colour_reset = "\x1B[0m";
 // An ESC "[" sequence longer than this is taken for text.
@@ -148,16 +148,14 @@ int run_preview(const PreviewOptions& options, Env* env) {
 
   PreviewConversion conversion(plain ? PreviewConversion::Newspaper::plain : PreviewConversion::Newspaper::colour,
                                env->console_is_terminal());
-  std::string block(block_size, '\0');
   std::string text;
-  for (;;) {
-    std::size_t got = 0;
-    status = env->read(file, block.data(), block.size(), &got);
-    if (!status.ok() || got == 0) break;
+  FileSource source(env, file);
+  status = read_blocks(&source, [&](std::string_view block) {
     text.clear();
-    conversion.convert(std::string_view(block.data(), got), &text);
+    conversion.convert(block, &text);
     env->console_write(text);
-  }
+    return true;
+  });
   env->close(file);
   text.clear();
   conversion.finish(&text);

@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "platform/env.h"
+#include "platform/text_reader.h"
 
 namespace quirel {
 
@@ -27,14 +28,14 @@ namespace quirel {
 //   a pager);
 // - at the end the colours are reset if any sequence passed, and a last
 //   line without line end (the end mark) gets one.
-class PreviewConversion {
+class PreviewConversion : public ByteConversion {
  public:
   enum class Newspaper { plain, colour };
   PreviewConversion(Newspaper newspaper, bool terminal) : colour_(newspaper == Newspaper::colour), terminal_(terminal) {}
   // Appends the text for the next newspaper bytes to *out.
-  void convert(std::string_view bytes, std::string* out);
+  void convert(std::string_view bytes, std::string* out) override;
   // Appends what the end of the newspaper adds to *out.
-  void finish(std::string* out);
+  void finish(std::string* out) override;
 
  private:
   void take(unsigned char byte, std::string* out);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/own_files.h"
+#include "platform/file_stream.h"
 #include "platform/text_reader.h"
 #include "platform/text_writer.h"
 
@@ -33,14 +34,13 @@ Status copy_file(Env* env, const std::string& from, const std::string& to) {
   if (!status.ok()) return status;
   status = env->create(to, &out);
   if (!status.ok()) return close_keeping(env, in, status);
-  std::vector<char> block(64 * 1024);
-  for (;;) {
-    std::size_t got = 0;
-    status = env->read(in, block.data(), block.size(), &got);
-    if (!status.ok() || got == 0) break;
-    status = env->write(out, std::string_view(block.data(), got));
-    if (!status.ok()) break;
-  }
+  FileSource source(env, in);
+  Status written;
+  status = read_blocks(&source, [&](std::string_view block) {
+    written = env->write(out, block);
+    return written.ok();
+  });
+  if (status.ok()) status = written;
   if (status.ok()) status = env->sync(out);
   status = close_keeping(env, out, status);
   status = close_keeping(env, in, status);

@@ -12,7 +12,7 @@
 #include "config/news_config.h"
 #include "newspaper/carry_over.h"
 #include "newspaper/front_page.h"
-#include "newspaper/working_files.h"
+#include "app/working_files.h"
 
 namespace quirel {
 namespace {
@@ -103,13 +103,15 @@ int run(const std::vector<std::string>& arguments, Env* env) {
   if (recovery == Recovery::completed) show_status(&run.status, Message::completing_replacement);
 
   show_status(&run.status, Message::preparing_files);
-  const std::optional<std::string>& article_path = line.article;
-  if (std::optional<Message> failure = open_working_files(env, config, article_path, &run.files))
+  if (std::optional<Message> failure = open_working_files(env, config, line.article, &run.files))
     return fatal_stop(&run, *failure);
 
-  if (!write_front_page(&run.files, config, article_path.has_value(), env, &run.status))
+  // The newspaper code reads the clock and reports its steps through these.
+  const Clock clock = [env] { return env->now(); };
+  const Progress progress = [&run](Step step) { show_step(&run.status, step); };
+  if (!write_front_page(run.files.streams(), config, clock, progress).ok())
     return fatal_stop(&run, Message::unable_read_article);
-  if (!carry_over_articles(&run.files, config, env, &run.status))
+  if (!carry_over_articles(run.files.streams(), config, clock, progress).ok())
     return fatal_stop(&run, Message::unable_read_old);
   if (!finish_working_copies(env, &run.files, &error)) return fatal_stop(&run, Message::unable_write_newspaper);
   close_working_files(env, &run.files);

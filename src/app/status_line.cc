@@ -26,4 +26,15 @@ void show_status(StatusLine* status, Message message) {
   status->env->console_write(text);
 }
 
+void show_step(StatusLine* status, Step step) {
+  switch (step) {
+    case Step::creating_headline:
+      return show_status(status, Message::creating_headline);
+    case Step::adding_article:
+      return show_status(status, Message::adding_article);
+    case Step::copying_articles:
+      return show_status(status, Message::copying_articles);
+  }
+}
+
 }  // namespace quirel

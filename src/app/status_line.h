@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/messages.h"
+#include "newspaper/progress.h"
 #include "platform/env.h"
 
 namespace quirel {
@@ -23,6 +24,9 @@ StatusLine make_status_line(Env* env);
 // Shows `message`, unless it is the one already on show: a message that a
 // step repeats for every line of a newspaper costs nothing after the first.
 void show_status(StatusLine* status, Message message);
+
+// Shows the message of a step that the newspaper code begins.
+void show_step(StatusLine* status, Step step);
 
 // The screen row of the status line.
 inline constexpr int status_row = 13;

@@ -1,5 +1,6 @@
 #include "config/news_config.h"
 
+#include "platform/file_stream.h"
 #include "platform/text_reader.h"
 #include "text/string_helpers.h"
 
@@ -38,20 +39,32 @@ bool read_config(Env* env, const std::string& path, NewsConfig* config, Status* 
     *error = status;
     return false;
   }
-  TextReader reader(env, file);
+  NewsConfig result;
+  bool read = false;
+  {
+    FileSource source(env, file);
+    read = read_config(&source, &result, error);
+  }
+  Status closed = env->close(file);
+  if (!read) return false;
+  if (!closed.ok()) {
+    *error = closed;
+    return false;
+  }
+  *config = result;
+  return true;
+}
+
+bool read_config(ByteSource* source, NewsConfig* config, Status* error) {
+  TextReader reader(source);
   std::string lines[13];
   bool present[13] = {};
   for (int i = 0; i < 13; ++i) {
     present[i] = reader.read_line(&lines[i]);
     if (present[i]) lines[i] = text_of(std::move(lines[i]));
   }
-  Status closed = env->close(file);
   if (reader.failed()) {
     *error = reader.error();
-    return false;
-  }
-  if (!closed.ok()) {
-    *error = closed;
     return false;
   }
 

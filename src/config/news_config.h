@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/byte_stream.h"
 #include "platform/env.h"
 
 namespace quirel {
@@ -39,5 +40,9 @@ inline constexpr std::int16_t default_colour = 9;
 // keep_days 0. False, with the reason in *error, when the file cannot be
 // opened or read.
 bool read_config(Env* env, const std::string& path, NewsConfig* config, Status* error);
+
+// The same from the bytes of `source`. False, with the reason in *error, when
+// reading them fails.
+bool read_config(ByteSource* source, NewsConfig* config, Status* error);
 
 }  // namespace quirel

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/env.h"
+#include "platform/local_time.h"
 
 namespace quirel {
 

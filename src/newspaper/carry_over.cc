@@ -8,14 +8,18 @@
 namespace quirel {
 namespace {
 
-bool read_failed(const WorkingFiles& files) { return files.old_plain->failed() || files.old_colour->failed(); }
+bool read_failed(const PageStreams& files) { return files.old_plain->failed() || files.old_colour->failed(); }
+
+Status read_error(const PageStreams& files) {
+  return files.old_plain->failed() ? files.old_plain->error() : files.old_colour->error();
+}
 
 // Skips the title block as the old newspapers have it: the clear-screen line
 // only when the plain one begins with it, then the title line and its two
 // empty lines. The colour newspaper gives up as many lines as the plain one.
-void skip_title_block(WorkingFiles* files) {
-  TextReader* plain = files->old_plain.get();
-  TextReader* colour = files->old_colour.get();
+void skip_title_block(const PageStreams& files) {
+  TextReader* plain = files.old_plain;
+  TextReader* colour = files.old_colour;
   std::string_view first;
   int lines = 1 + layout::title_spacing_lines;
   if (plain->start_line(&first) && first == layout::plain_clear_screen) ++lines;
@@ -27,39 +31,44 @@ void skip_title_block(WorkingFiles* files) {
 
 // True when the plain line is the box top of an article older than the days
 // to keep.
-bool expired(std::string_view plain_start, const NewsConfig& config, Env* env) {
+bool expired(std::string_view plain_start, const NewsConfig& config, const Clock& clock) {
   if (!is_box_top(plain_start)) return false;
-  return article_age(plain_start, env->now()) > config.keep_days;
+  return article_age(plain_start, clock()) > config.keep_days;
 }
 
 }  // namespace
 
-void write_end_mark(WorkingFiles* files) {
-  files->new_colour->write(layout::end_mark_prefix);
-  files->new_colour->write(std::string_view(&layout::end_mark, 1));
-  files->new_plain->write(std::string_view(&layout::end_mark, 1));
+void write_end_mark(const PageStreams& files) {
+  files.new_colour->write(layout::end_mark_prefix);
+  files.new_colour->write(std::string_view(&layout::end_mark, 1));
+  files.new_plain->write(std::string_view(&layout::end_mark, 1));
 }
 
-bool carry_over_articles(WorkingFiles* files, const NewsConfig& config, Env* env, StatusLine* status) {
-  TextReader* old_plain = files->old_plain.get();
-  TextReader* old_colour = files->old_colour.get();
+Status carry_over_articles(const PageStreams& files, const NewsConfig& config, const Clock& clock,
+                           const Progress& progress) {
+  TextReader* old_plain = files.old_plain;
+  TextReader* old_colour = files.old_colour;
   if (!old_plain || !old_colour) {
     if (!old_plain && !old_colour && config.end_mark_flag) write_end_mark(files);
-    return true;
+    return Status();
   }
   skip_title_block(files);
-  if (read_failed(*files)) return false;
+  if (read_failed(files)) return read_error(files);
 
-  TextWriter* new_plain = files->new_plain.get();
-  TextWriter* new_colour = files->new_colour.get();
+  TextWriter* new_plain = files.new_plain;
+  TextWriter* new_colour = files.new_colour;
+  bool copying = false;
   while (!old_plain->at_end() && !old_colour->at_end()) {
-    show_status(status, Message::copying_articles);
+    if (!copying) {
+      progress(Step::copying_articles);
+      copying = true;
+    }
     std::string_view plain_start, colour_start;
     bool plain_line = old_plain->start_line(&plain_start);
     bool colour_line = old_colour->start_line(&colour_start);
-    if (read_failed(*files)) return false;
+    if (read_failed(files)) return read_error(files);
     if (!plain_line && !colour_line) break;
-    if (plain_line && expired(plain_start, config, env)) {
+    if (plain_line && expired(plain_start, config, clock)) {
       if (config.end_mark_flag) write_end_mark(files);
       break;
     }
@@ -71,11 +80,11 @@ bool carry_over_articles(WorkingFiles* files, const NewsConfig& config, Env* env
       old_colour->copy_line(new_colour);
     else
       new_colour->end_line();
-    if (read_failed(*files)) return false;
+    if (read_failed(files)) return read_error(files);
     // A newspaper that cannot be written takes no more copying.
     if (new_plain->failed() || new_colour->failed()) break;
   }
-  return true;
+  return Status();
 }
 
 }  // namespace quirel

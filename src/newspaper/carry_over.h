@@ -2,22 +2,25 @@
 // below the front page, with expiry and the end mark.
 #pragma once
 
-#include "app/status_line.h"
 #include "config/news_config.h"
-#include "newspaper/working_files.h"
+#include "newspaper/page_streams.h"
+#include "newspaper/progress.h"
+#include "platform/status.h"
 
 namespace quirel {
 
 // Skips the old title block, then copies the old newspapers line pair by line
 // pair until either ends, or until a box top whose article is more than
-// `keep_days` old: that article and everything below it are dropped, and the
-// end mark is written there when `end_mark_flag` is on. A first run (both old
-// newspapers absent) writes the end mark when the flag is on. Lines are
-// streamed, never held whole. False when reading an old newspaper failed;
-// what was written is then incomplete.
-bool carry_over_articles(WorkingFiles* files, const NewsConfig& config, Env* env, StatusLine* status);
+// `keep_days` old by `clock` (read at each box top): that article and
+// everything below it are dropped, and the end mark is written there when
+// `end_mark_flag` is on. A first run (both old newspapers absent) writes the
+// end mark when the flag is on. Lines are streamed, never held whole.
+// Returns the failure of a read of an old newspaper; what was written is
+// then incomplete.
+Status carry_over_articles(const PageStreams& files, const NewsConfig& config, const Clock& clock,
+                           const Progress& progress);
 
 // The end mark, to the colour and then the plain newspaper; no line end.
-void write_end_mark(WorkingFiles* files);
+void write_end_mark(const PageStreams& files);
 
 }  // namespace quirel

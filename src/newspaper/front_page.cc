@@ -15,17 +15,17 @@ constexpr std::size_t article_read_size = 80;
 
 std::string rules(std::size_t count) { return std::string(count, layout::rule); }
 
-std::string date_part(Env* env) {
-  LocalTime now = env->now();
+std::string date_part(const Clock& clock) {
+  LocalTime now = clock();
   return "  " + std::string(layout::date_marker) + date_stamp(now) + "  " + std::string(layout::time_marker) +
          time_stamp(now);
 }
 
 }  // namespace
 
-void write_title_block(WorkingFiles* files, const NewsConfig& config) {
-  TextWriter* plain = files->new_plain.get();
-  TextWriter* colour = files->new_colour.get();
+void write_title_block(const PageStreams& files, const NewsConfig& config) {
+  TextWriter* plain = files.new_plain;
+  TextWriter* colour = files.new_colour;
   if (config.clear_screen_flag) {
     colour->write(layout::colour_clear_screen);
     colour->end_line();
@@ -39,23 +39,24 @@ void write_title_block(WorkingFiles* files, const NewsConfig& config) {
   }
 }
 
-void write_headline_box(WorkingFiles* files, const NewsConfig& config, Env* env, StatusLine* status) {
-  show_status(status, Message::creating_headline);
+void write_headline_box(const PageStreams& files, const NewsConfig& config, const Clock& clock,
+                        const Progress& progress) {
+  progress(Step::creating_headline);
   std::string headline;
-  bounded_read(&headline, article_read_size, files->article.get());
+  bounded_read(&headline, article_read_size, files.article);
   if (headline.size() > layout::headline_limit) headline.resize(layout::headline_limit);
   cut_at_newline(&headline);
 
-  TextWriter* plain = files->new_plain.get();
-  TextWriter* colour = files->new_colour.get();
+  TextWriter* plain = files.new_plain;
+  TextWriter* colour = files.new_colour;
   const std::string box = layout::colour_prefix(config.box);
   const std::string indent(layout::box_indent, ' ');
   const std::string span = rules(headline.size() + 2);  // "═", L × "═", "═"
 
   std::string top = indent + layout::top_left + span + layout::top_right;
-  colour->write(box + top + layout::colour_prefix(config.date_line) + date_part(env));
+  colour->write(box + top + layout::colour_prefix(config.date_line) + date_part(clock));
   colour->end_line();
-  plain->write(top + date_part(env));
+  plain->write(top + date_part(clock));
   plain->end_line();
 
   const std::string lead = rules(layout::middle_lead_rules) + layout::middle_left;
@@ -72,11 +73,11 @@ void write_headline_box(WorkingFiles* files, const NewsConfig& config, Env* env,
   plain->end_line();
 }
 
-void write_body(WorkingFiles* files, const NewsConfig& config, StatusLine* status) {
-  show_status(status, Message::adding_article);
-  TextReader* article = files->article.get();
-  TextWriter* plain = files->new_plain.get();
-  TextWriter* colour = files->new_colour.get();
+void write_body(const PageStreams& files, const NewsConfig& config, const Progress& progress) {
+  progress(Step::adding_article);
+  TextReader* article = files.article;
+  TextWriter* plain = files.new_plain;
+  TextWriter* colour = files.new_colour;
   const std::string prefix = layout::colour_prefix(config.body);
   std::string line;
   // A failed read ends the body as the article's end does; the caller tells
@@ -103,14 +104,14 @@ void write_body(WorkingFiles* files, const NewsConfig& config, StatusLine* statu
   plain->end_line();
 }
 
-bool write_front_page(WorkingFiles* files, const NewsConfig& config, bool article_given, Env* env,
-                      StatusLine* status) {
+Status write_front_page(const PageStreams& files, const NewsConfig& config, const Clock& clock,
+                        const Progress& progress) {
   write_title_block(files, config);
-  if (!article_given) return true;
-  write_headline_box(files, config, env, status);
-  if (files->article->failed()) return false;
-  write_body(files, config, status);
-  return !files->article->failed();
+  if (!files.article) return Status();
+  write_headline_box(files, config, clock, progress);
+  if (files.article->failed()) return files.article->error();
+  write_body(files, config, progress);
+  return files.article->error();
 }
 
 }  // namespace quirel

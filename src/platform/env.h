@@ -8,14 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_id.h"
 #include "platform/local_time.h"
 #include "platform/status.h"
 
 namespace quirel {
-
-// An open file of an Env; only meaningful to the Env that opened it.
-using FileId = int;
-inline constexpr FileId no_file = -1;
 
 class Env {
  public:

@@ -4,25 +4,33 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/file_stream.h"
 #include "platform/text_writer.h"
 
 namespace quirel {
-namespace {
-constexpr std::size_t block_size = 64 * 1024;
-constexpr char ctrl_z = '\x1a';
-}  // namespace
 
-TextReader::TextReader(Env* env, FileId file) : env_(env), file_(file), buffer_(block_size) {}
+TextReader::TextReader(ByteSource* source) : source_(source), buffer_(block_size) {}
+
+TextReader::TextReader(ByteSource* source, std::unique_ptr<ByteConversion> conversion)
+    : source_(source), conversion_(std::move(conversion)), raw_(block_size), buffer_(block_size) {}
+
+TextReader::TextReader(Env* env, FileId file) : TextReader(nullptr) {
+  owned_source_ = std::make_unique<FileSource>(env, file);
+  source_ = owned_source_.get();
+}
 
 TextReader::TextReader(Env* env, FileId file, std::unique_ptr<ByteConversion> conversion)
-    : env_(env), file_(file), conversion_(std::move(conversion)), raw_(block_size), buffer_(block_size) {}
+    : TextReader(nullptr, std::move(conversion)) {
+  owned_source_ = std::make_unique<FileSource>(env, file);
+  source_ = owned_source_.get();
+}
 
 Status TextReader::read_converted(std::size_t* got) {
   converted_.clear();
   while (converted_.empty()) {
     if (conversion_done_) break;
     std::size_t n = 0;
-    Status status = env_->read(file_, raw_.data(), raw_.size(), &n);
+    Status status = source_->read(raw_.data(), raw_.size(), &n);
     if (!status.ok()) return status;
     if (n == 0) {
       conversion_->finish(&converted_);
@@ -47,7 +55,7 @@ bool TextReader::fill() {
   }
   std::size_t got = 0;
   Status status = conversion_ ? read_converted(&got)
-                              : env_->read(file_, buffer_.data() + end_, buffer_.size() - end_, &got);
+                              : source_->read(buffer_.data() + end_, buffer_.size() - end_, &got);
   if (!status.ok()) {
     error_ = status;
     return false;

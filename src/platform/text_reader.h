@@ -1,6 +1,6 @@
-// Reading a file as a text stream: CR LF comes out as one line end (0x0A), a
+// Reading bytes as a text stream: CR LF comes out as one line end (0x0A), a
 // CR that no LF follows stays in the text, and a Ctrl-Z byte (0x1A) ends the
-// stream. The file is read in blocks; no line is ever held whole.
+// stream. The bytes are read in blocks; no line is ever held whole.
 #pragma once
 
 #include <cstddef>
@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/env.h"
+#include "platform/byte_stream.h"
+#include "platform/file_id.h"
 
 namespace quirel {
 
+class Env;
 class TextWriter;
 
 // Turns the raw bytes of a file into the bytes that the text stream then
@@ -30,9 +32,13 @@ class ByteConversion {
 
 class TextReader {
  public:
-  // Reads `file` of `env`; the reader does not close it.
+  // Reads `source`, which must outlive the reader.
+  explicit TextReader(ByteSource* source);
+  // Reads `source` with every block of it passed through `conversion` first.
+  TextReader(ByteSource* source, std::unique_ptr<ByteConversion> conversion);
+  // Reads `file` of `env`, perhaps through `conversion`; the reader does not
+  // close it.
   TextReader(Env* env, FileId file);
-  // Reads `file` with every block of it passed through `conversion` first.
   TextReader(Env* env, FileId file, std::unique_ptr<ByteConversion> conversion);
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
@@ -88,8 +94,8 @@ class TextReader {
   template <typename Piece>
   void walk_line(Piece piece);
 
-  Env* env_;
-  FileId file_;
+  std::unique_ptr<ByteSource> owned_source_;  // a file's, when made for one
+  ByteSource* source_;
   std::unique_ptr<ByteConversion> conversion_;
   std::vector<char> raw_;        // a block as read, before conversion_
   std::string converted_;        // and after it

@@ -3,14 +3,20 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/file_stream.h"
+
 namespace quirel {
 namespace {
-constexpr std::size_t block_size = 64 * 1024;
 // A large newspaper goes to the disk while it is still being written.
 constexpr std::size_t writeback_stride = 4 * 1024 * 1024;
 }  // namespace
 
-TextWriter::TextWriter(Env* env, FileId file) : env_(env), file_(file), buffer_(block_size) {}
+TextWriter::TextWriter(ByteSink* sink) : sink_(sink), buffer_(block_size) {}
+
+TextWriter::TextWriter(Env* env, FileId file) : TextWriter(nullptr) {
+  owned_sink_ = std::make_unique<FileSink>(env, file);
+  sink_ = owned_sink_.get();
+}
 
 void TextWriter::write(std::string_view text) {
   while (!text.empty()) {
@@ -30,7 +36,7 @@ void TextWriter::put_blocks(const char* bytes, std::size_t size) {
   while (size > 0 && !failed()) {
     if (used_ == 0 && size >= buffer_.size()) {
       std::size_t whole = size - size % buffer_.size();
-      error_ = env_->write(file_, std::string_view(bytes, whole));
+      error_ = sink_->write(std::string_view(bytes, whole));
       note_written(whole);
       bytes += whole;
       size -= whole;
@@ -47,7 +53,7 @@ void TextWriter::put_blocks(const char* bytes, std::size_t size) {
 
 Status TextWriter::flush() {
   if (!failed() && used_ > 0) {
-    error_ = env_->write(file_, std::string_view(buffer_.data(), used_));
+    error_ = sink_->write(std::string_view(buffer_.data(), used_));
     note_written(used_);
     used_ = 0;
   }
@@ -57,7 +63,7 @@ Status TextWriter::flush() {
 void TextWriter::note_written(std::size_t size) {
   unsynced_ += size;
   if (unsynced_ < writeback_stride || failed()) return;
-  env_->start_writeback(file_);
+  sink_->start_writeback();
   unsynced_ = 0;
 }
 

@@ -1,19 +1,25 @@
-// Writing a file as a text stream: each line end (0x0A) becomes CR LF, no
+// Writing bytes as a text stream: each line end (0x0A) becomes CR LF, no
 // other byte is changed and nothing is added at the end. Output is gathered
 // in a block and written when the block is full or on flush().
 #pragma once
 
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
-#include "platform/env.h"
+#include "platform/byte_stream.h"
+#include "platform/file_id.h"
 
 namespace quirel {
 
+class Env;
+
 class TextWriter {
  public:
+  // Writes to `sink`, which must outlive the writer.
+  explicit TextWriter(ByteSink* sink);
   // Writes to `file` of `env`; the writer does not close it.
   TextWriter(Env* env, FileId file);
   TextWriter(const TextWriter&) = delete;
@@ -48,8 +54,8 @@ class TextWriter {
   // every few megabytes.
   void note_written(std::size_t size);
 
-  Env* env_;
-  FileId file_;
+  std::unique_ptr<ByteSink> owned_sink_;  // a file's, when made for one
+  ByteSink* sink_;
   std::vector<char> buffer_;
   std::size_t used_ = 0;
   std::size_t unsynced_ = 0;  // written since the last start_writeback

@@ -1,16 +1,8 @@
 #include "text/utf8_article.h"
 
-#include <vector>
-
 #include "text/cp437.h"
 
 namespace quirel {
-namespace {
-
-constexpr std::size_t check_block_size = 64 * 1024;
-constexpr char ctrl_z = '\x1a';
-
-}  // namespace
 
 Utf8Decoder::Step Utf8Decoder::feed(unsigned char byte, char32_t* c, bool* retry) {
   *retry = false;
@@ -109,31 +101,14 @@ void Utf8ToCp437::finish(std::string* out) {
   out->push_back('?');
 }
 
-Status open_article(Env* env, const std::string& path, FileId* file, std::unique_ptr<TextReader>* stream) {
-  FileId check_file = no_file;
-  Status status = env->open_read(path, &check_file);
-  if (!status.ok()) return status;
+Status check_utf8_article(ByteSource* source, bool* utf8) {
   Utf8Check check;
-  std::vector<char> block(check_block_size);
-  while (!check.decided()) {
-    std::size_t got = 0;
-    status = env->read(check_file, block.data(), block.size(), &got);
-    if (!status.ok() || got == 0) break;
-    check.feed(std::string_view(block.data(), got));
-  }
-  env->close(check_file);
-  if (!status.ok()) return status;
-
-  status = env->open_read(path, file);
-  if (!status.ok()) {
-    *file = no_file;
-    return status;
-  }
-  if (check.is_utf8())
-    *stream = std::make_unique<TextReader>(env, *file, std::make_unique<Utf8ToCp437>());
-  else
-    *stream = std::make_unique<TextReader>(env, *file);
-  return Status();
+  Status status = read_blocks(source, [&check](std::string_view block) {
+    check.feed(block);
+    return !check.decided();
+  });
+  *utf8 = status.ok() && check.is_utf8();
+  return status;
 }
 
 }  // namespace quirel

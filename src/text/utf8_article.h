@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/env.h"
+#include "platform/byte_stream.h"
 #include "platform/text_reader.h"
 
 namespace quirel {
@@ -64,9 +64,9 @@ class Utf8ToCp437 : public ByteConversion {
   Utf8Decoder decoder_;
 };
 
-// Opens the article at `path` as a text stream: first reads it through once
-// to tell whether it is UTF-8, then opens it again, converted to code page
-// 437 when it is. On failure returns the reason, with nothing left open.
-Status open_article(Env* env, const std::string& path, FileId* file, std::unique_ptr<TextReader>* stream);
+// Reads `source` (through Utf8Check) until the answer is known, and sets
+// *utf8 to whether its bytes form a UTF-8 article. Returns the failure of a
+// read, or ok.
+Status check_utf8_article(ByteSource* source, bool* utf8);
 
 }  // namespace quirel

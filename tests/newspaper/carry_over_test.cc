@@ -80,7 +80,7 @@ Carried carry(const std::string& old_plain, const std::string& old_colour, const
   testing::PairFixture pair;
   pair.env.clock = today;
   pair.old_pair(old_plain, old_colour);
-  bool ok = carry_over_articles(&pair.files, config, &pair.env, &pair.status);
+  bool ok = carry_over_articles(pair.files.streams(), config, pair.clock(), pair.progress()).ok();
   return {ok, pair.plain(), pair.colour(), pair.env.out + pair.env.err};
 }
 
@@ -232,14 +232,14 @@ TEST(CarryOver, TheEndMark) {
     } else {
       pair.files.old_plain.reset();
     }
-    EXPECT_TRUE(carry_over_articles(&pair.files, config_with(14, true), &pair.env, &pair.status));
+    EXPECT_TRUE(carry_over_articles(pair.files.streams(), config_with(14, true), pair.clock(), pair.progress()).ok());
     EXPECT_EQ(pair.plain(), "") << "plain present " << plain_present;
     EXPECT_EQ(pair.colour(), "") << "plain present " << plain_present;
   }
 
   for (bool flag : {false, true}) {  // a first run: no old newspapers at all
     testing::PairFixture pair;
-    EXPECT_TRUE(carry_over_articles(&pair.files, config_with(14, flag), &pair.env, &pair.status));
+    EXPECT_TRUE(carry_over_articles(pair.files.streams(), config_with(14, flag), pair.clock(), pair.progress()).ok());
     EXPECT_EQ(pair.plain(), flag ? mark_plain : "") << "flag " << flag;
     EXPECT_EQ(pair.colour(), flag ? mark_colour : "") << "flag " << flag;
     EXPECT_EQ(pair.env.out, "") << "flag " << flag;
@@ -328,13 +328,14 @@ TEST(CarryOver, AReadFailureOfAnOldNewspaperIsReported) {
     pair.env.read_limit = 16;
     for (const std::string& path : f.paths) pair.env.good_reads[path] = f.good_reads;
     pair.old_pair(old.plain_bytes(), old.colour_bytes());
-    EXPECT_FALSE(carry_over_articles(&pair.files, config_with(14, true), &pair.env, &pair.status)) << "case: " << f.name;
+    EXPECT_FALSE(carry_over_articles(pair.files.streams(), config_with(14, true), pair.clock(), pair.progress()).ok())
+        << "case: " << f.name;
   }
   // The same reads without a failure carry everything.
   testing::PairFixture pair;
   pair.env.read_limit = 16;
   pair.old_pair(old.plain_bytes(), old.colour_bytes());
-  EXPECT_TRUE(carry_over_articles(&pair.files, config_with(14, true), &pair.env, &pair.status));
+  EXPECT_TRUE(carry_over_articles(pair.files.streams(), config_with(14, true), pair.clock(), pair.progress()).ok());
   Newspaper all = Newspaper().article("6-1-91", "Today", std::vector<std::string>(50, "line"));
   EXPECT_TRUE(same_bytes(pair.plain(), Newspaper::bytes(all.plain, false, "")));
   EXPECT_TRUE(same_bytes(pair.colour(), Newspaper::bytes(all.colour, false, "")));

@@ -114,7 +114,7 @@ struct Written {
 Written write_page(const std::optional<std::string>& article, const NewsConfig& config = sample_config()) {
   testing::PairFixture pair;
   if (article) pair.article(*article);
-  bool ok = write_front_page(&pair.files, config, article.has_value(), &pair.env, &pair.status);
+  bool ok = write_front_page(pair.files.streams(), config, pair.clock(), pair.progress()).ok();
   return {ok, {pair.plain(), pair.colour()}, pair.env.out + pair.env.err};
 }
 
@@ -247,7 +247,7 @@ TEST(FrontPage, WithoutAnArticleOnlyTheTitleBlockAndNoMessage) {
 
   testing::PairFixture pair;  // on a terminal as well
   pair.status.terminal = true;
-  EXPECT_TRUE(write_front_page(&pair.files, sample_config(), false, &pair.env, &pair.status));
+  EXPECT_TRUE(write_front_page(pair.files.streams(), sample_config(), pair.clock(), pair.progress()).ok());
   EXPECT_EQ(pair.env.out, "");
 }
 
@@ -260,7 +260,7 @@ TEST(FrontPage, StampsComeFromTheClockForEachFile) {
   testing::PairFixture pair;
   pair.env.clock = {2026, 12, 22, 0, 5};
   pair.article("Late news\r\n");
-  ASSERT_TRUE(write_front_page(&pair.files, sample_config(), true, &pair.env, &pair.status));
+  ASSERT_TRUE(write_front_page(pair.files.streams(), sample_config(), pair.clock(), pair.progress()).ok());
   EXPECT_NE(pair.plain().find("\xBB  Date: 12-22-26  Time: 12:05 AM\r\n"), std::string::npos);
   EXPECT_NE(pair.colour().find("\xBB\x1B[40m\x1B[36m  Date: 12-22-26  Time: 12:05 AM\r\n"), std::string::npos);
 }
@@ -278,14 +278,15 @@ TEST(FrontPage, AReadErrorOnTheArticleIsReported) {
     pair.env.read_limit = 10;
     pair.env.good_reads["ARTICLE.TXT"] = c.good_reads;
     pair.article("Headline\r\nbody one\r\nbody two\r\n");
-    EXPECT_FALSE(write_front_page(&pair.files, sample_config(), true, &pair.env, &pair.status)) << "case: " << c.name;
+    EXPECT_FALSE(write_front_page(pair.files.streams(), sample_config(), pair.clock(), pair.progress()).ok())
+        << "case: " << c.name;
     EXPECT_TRUE(pair.files.article->failed()) << "case: " << c.name;
   }
   // The same article read without a fault, for comparison.
   testing::PairFixture pair;
   pair.env.read_limit = 10;
   pair.article("Headline\r\nbody one\r\nbody two\r\n");
-  EXPECT_TRUE(write_front_page(&pair.files, sample_config(), true, &pair.env, &pair.status));
+  EXPECT_TRUE(write_front_page(pair.files.streams(), sample_config(), pair.clock(), pair.progress()).ok());
   EXPECT_TRUE(same_bytes(pair.plain(), expected_page(false, "Headline", {"body one", "body two"}).plain));
 }
 

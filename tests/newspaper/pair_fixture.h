@@ -13,7 +13,7 @@
 
 #include "app/own_files.h"
 #include "app/status_line.h"
-#include "newspaper/working_files.h"
+#include "app/working_files.h"
 #include "platform/memory_env.h"
 
 namespace quirel::testing {
@@ -71,6 +71,14 @@ struct PairFixture {
   FaultyEnv env;
   WorkingFiles files;
   StatusLine status{&env, false, std::nullopt};
+  // The clock and the progress a run hands the newspaper code: the Env's
+  // clock, and the status line.
+  Clock clock() {
+    return [this] { return env.now(); };
+  }
+  Progress progress() {
+    return [this](Step step) { show_step(&status, step); };
+  }
 
   PairFixture() {
     EXPECT_TRUE(env.create(working_plain_name, &files.new_plain_file).ok());

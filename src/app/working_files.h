@@ -1,8 +1,10 @@
-// The five streams of one run. Each is open or absent (null).
+// The five streams of one run and the files behind them. Each is open or
+// absent (null).
 #pragma once
 
 #include <memory>
 
+#include "newspaper/page_streams.h"
 #include "platform/env.h"
 #include "platform/text_reader.h"
 #include "platform/text_writer.h"
@@ -22,6 +24,11 @@ struct WorkingFiles {
   FileId new_colour_file = no_file;
   FileId old_plain_file = no_file;
   FileId old_colour_file = no_file;
+
+  // The streams, for the newspaper code.
+  PageStreams streams() const {
+    return {article.get(), new_plain.get(), new_colour.get(), old_plain.get(), old_colour.get()};
+  }
 };
 
 }  // namespace quirel
