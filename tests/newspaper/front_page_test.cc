@@ -265,6 +265,19 @@ TEST(FrontPage, StampsComeFromTheClockForEachFile) {
   EXPECT_NE(pair.colour().find("\xBB\x1B[40m\x1B[36m  Date: 12-22-26  Time: 12:05 AM\r\n"), std::string::npos);
 }
 
+// The clock is read for each file's box top on its own: a run that crosses
+// a minute gives the two files the stamps of their own moments.
+TEST(FrontPage, EachFileTakesItsOwnStamp) {
+  testing::PairFixture pair;
+  pair.article("Late news\r\n");
+  int readings = 0;
+  const Clock ticking = [&readings] { return LocalTime{2026, 12, 22, 23, 58 + readings++}; };
+  ASSERT_TRUE(write_front_page(pair.files.streams(), sample_config(), ticking, pair.progress()).ok());
+  EXPECT_EQ(readings, 2);
+  EXPECT_NE(pair.colour().find("  Date: 12-22-26  Time: 11:58 PM\r\n"), std::string::npos);
+  EXPECT_NE(pair.plain().find("  Date: 12-22-26  Time: 11:59 PM\r\n"), std::string::npos);
+}
+
 TEST(FrontPage, AReadErrorOnTheArticleIsReported) {
   struct Case {
     const char* name;
