@@ -49,8 +49,11 @@ const std::string_view usage_text =
     "      --preview --plain  the same for the plain newspaper\n"
     "\n"
     "An article whose name begins with '-' is given as ./-name.\n"
-    "Exit status: 0 after a complete run, 1 after an error; on an error\n"
-    "both newspapers stay as they were.\n";
+    "Exit status:\n"
+    "  0  a complete run\n"
+    "  1  an error; both newspapers stay as they were\n"
+    "  3  committed but not finished: the article is posted (do not post it\n"
+    "     again) and the next run puts the new newspapers in place\n";
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments, bool windows) {
   // "/?" names no file on Windows; elsewhere it is a path like any other.

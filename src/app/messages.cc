@@ -26,6 +26,8 @@ MessageText message_text(Message message) {
     case Message::old_pair_incomplete: return {"Old Newspaper Pair Incomplete", true, 53};
     case Message::waiting_for_other_run: return {"Waiting for Another QUIREL Run to Finish", false, 54};
     case Message::completing_replacement: return {"Completing Interrupted Newspaper Replacement", false, 54};
+    case Message::replacement_committed: return {"Replacement Committed, Next Run Will Complete It", true, 53};
+    case Message::unable_read_marker: return {"Unable to Read QUIREL.CMT File", true, 53};
   }
   return {"", false, 0};  // not a Message
 }

@@ -26,6 +26,8 @@ enum class Message {
   old_pair_incomplete,
   waiting_for_other_run,
   completing_replacement,
+  replacement_committed,
+  unable_read_marker,
 };
 
 struct MessageText {

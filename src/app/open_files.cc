@@ -17,10 +17,11 @@ bool open_old(Env* env, const std::string& path, FileId* file, std::unique_ptr<T
 }
 
 bool create_working(Env* env, const char* name, FileId* file, std::unique_ptr<TextWriter>* stream) {
-  // A working copy left by an earlier run is emptied. It is never a second
-  // name of a newspaper here: a replacement removes the working copies
-  // before it removes its commit marker, and a run completes a marker it
-  // finds before it gets here.
+  // Whatever stands at the name (a working copy an earlier run left, or a
+  // link to anything, a newspaper included) is removed, never written
+  // through: the working copy is always a new file.
+  Status removed = env->remove(name);
+  if (!removed.ok() && !removed.not_found()) return false;
   if (!env->create(name, file).ok()) return false;
   *stream = std::make_unique<TextWriter>(env, *file);
   return true;

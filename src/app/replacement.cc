@@ -122,6 +122,8 @@ Status finish(Env* env, const std::vector<Move>& moves, Status* left) {
   return Status();
 }
 
+// The marker names each stage and its newspaper, a line each. One that is not
+// exactly that (empty, cut short, or changed by hand) is not guessed at.
 bool read_marker(Env* env, std::vector<Move>* moves, Status* error) {
   FileId file = no_file;
   Status status = env->open_read(commit_marker_name, &file);
@@ -133,13 +135,17 @@ bool read_marker(Env* env, std::vector<Move>* moves, Status* error) {
   std::vector<std::string> lines;
   std::string line;
   while (lines.size() < 4 && in.read_line(&line)) lines.push_back(line);
+  // A last line without its line end was cut short.
+  bool whole = lines.size() == 4 && !in.at_end() && !in.read_line(&line);
   status = close_keeping(env, file, in.error());
   if (!status.ok()) {
     *error = status;
     return false;
   }
-  if (lines.size() < 4) {
-    *error = Status::failed(std::string(commit_marker_name) + ": incomplete");
+  for (std::size_t i = 0; whole && i < 4; i += 2)
+    whole = !lines[i + 1].empty() && lines[i] == lines[i + 1] + stage_suffix;
+  if (!whole) {
+    *error = Status::failed(std::string(commit_marker_name) + ": damaged (not two stages and their newspapers)");
     return false;
   }
   for (std::size_t i = 0; i < 4; i += 2) moves->push_back(Move{"", lines[i], lines[i + 1]});
@@ -148,10 +154,10 @@ bool read_marker(Env* env, std::vector<Move>* moves, Status* error) {
 
 }  // namespace
 
-bool replace_newspapers(Env* env, const NewsConfig& config, Status* error) {
+Replacement replace_newspapers(Env* env, const NewsConfig& config, Status* error) {
   if (config.plain_path.empty() || config.colour_path.empty()) {
     *error = Status::failed("no newspaper path configured");
-    return false;
+    return Replacement::not_made;
   }
   std::vector<Move> moves = {
       {working_plain_name, config.plain_path + stage_suffix, config.plain_path},
@@ -169,15 +175,15 @@ bool replace_newspapers(Env* env, const NewsConfig& config, Status* error) {
   if (!status.ok()) {
     for (const Move& move : moves) env->remove(move.stage);
     *error = status;
-    return false;
+    return Replacement::not_made;
   }
   Status left;
   status = finish(env, moves, &left);
   if (!status.ok()) {
     *error = status;
-    return false;
+    return Replacement::committed;
   }
-  return true;
+  return Replacement::done;
 }
 
 Recovery complete_interrupted_replacement(Env* env, Status* error) {
@@ -186,11 +192,11 @@ Recovery complete_interrupted_replacement(Env* env, Status* error) {
   std::vector<Move> moves;
   if (!there.ok()) {
     *error = there;
-    return Recovery::failed;
+    return Recovery::unreadable_marker;
   }
-  if (!read_marker(env, &moves, error)) return Recovery::failed;
+  if (!read_marker(env, &moves, error)) return Recovery::unreadable_marker;
   // A run must not go on while the working copies are still there: they
-  // may be second names of the new newspapers, which the run would empty.
+  // may be second names of the new newspapers.
   Status left;
   Status status = finish(env, moves, &left);
   if (status.ok()) status = left;

@@ -20,17 +20,25 @@
 
 namespace quirel {
 
-// Replaces both newspapers by the closed, synced working copies. False, with
-// the reason in *error, on any failure. A failure before the marker leaves
-// the newspapers and the working copies as they were and removes the stages;
-// one after it leaves the marker for the next run to complete.
-bool replace_newspapers(Env* env, const NewsConfig& config, Status* error);
+enum class Replacement {
+  done,       // both newspapers are the new ones
+  not_made,   // failed before the commit: both are as they were, no stage is left
+  committed,  // failed after the commit: the marker stays, the next run completes it
+};
 
-enum class Recovery { none, completed, failed };
+// Replaces both newspapers by the closed, synced working copies; on failure
+// the reason is in *error. The working copies stay in every case.
+Replacement replace_newspapers(Env* env, const NewsConfig& config, Status* error);
 
-// Completes a replacement that a run committed but did not finish. `none`
-// when no marker is there; `failed`, with the reason in *error, when it
-// cannot be completed, its clean-up included (the marker stays).
+enum class Recovery {
+  none,               // no marker: nothing was interrupted
+  completed,          // the interrupted replacement is done
+  failed,             // it cannot be completed now, its clean-up included; the marker stays
+  unreadable_marker,  // the marker cannot be read (damaged, cut short); it stays
+};
+
+// Completes a replacement that a run committed but did not finish; on
+// failure the reason is in *error.
 Recovery complete_interrupted_replacement(Env* env, Status* error);
 
 }  // namespace quirel

@@ -43,9 +43,14 @@ void release_lock(Run* run) {
   run->lock = no_file;
 }
 
+// Exit statuses besides 0: an error, and a failure after the commit (the
+// article is in the newspaper: the next run completes the replacement).
+constexpr int status_error = 1;
+constexpr int status_committed = 3;
+
 // The orderly early end: the message, every stream closed, the working
 // copies of this run removed, the cursor shown at row 15.
-int fatal_stop(Run* run, Message message, bool keep_working_copies = false) {
+int fatal_stop(Run* run, Message message, bool keep_working_copies = false, int status = status_error) {
   show_status(&run->status, message);
   close_working_files(run->env, &run->files);
   if (!keep_working_copies) {
@@ -54,7 +59,7 @@ int fatal_stop(Run* run, Message message, bool keep_working_copies = false) {
   }
   release_lock(run);
   leave_screen(run, true);
-  return 1;
+  return status;
 }
 
 bool take_lock(Run* run) {
@@ -100,6 +105,7 @@ int run(const std::vector<std::string>& arguments, Env* env) {
   if (!take_lock(&run)) return fatal_stop(&run, Message::unable_create_working);
   Recovery recovery = complete_interrupted_replacement(env, &error);
   if (recovery == Recovery::failed) return fatal_stop(&run, Message::unable_replace_newspaper, true);
+  if (recovery == Recovery::unreadable_marker) return fatal_stop(&run, Message::unable_read_marker, true);
   if (recovery == Recovery::completed) show_status(&run.status, Message::completing_replacement);
 
   show_status(&run.status, Message::preparing_files);
@@ -119,8 +125,10 @@ int run(const std::vector<std::string>& arguments, Env* env) {
   show_status(&run.status, Message::deleting_renaming);
   // The working copies stay: they are the new newspapers, and with a commit
   // the next run completes the replacement from them.
-  if (!replace_newspapers(env, config, &error))
-    return fatal_stop(&run, Message::unable_replace_newspaper, true);
+  Replacement replaced = replace_newspapers(env, config, &error);
+  if (replaced == Replacement::not_made) return fatal_stop(&run, Message::unable_replace_newspaper, true);
+  if (replaced == Replacement::committed)
+    return fatal_stop(&run, Message::replacement_committed, true, status_committed);
 
   show_status(&run.status, Message::all_done);
   release_lock(&run);

@@ -22,9 +22,9 @@ class Env {
   // is at `path`; failed when one is there but cannot be read (no permission,
   // a directory).
   virtual Status open_read(const std::string& path, FileId* file) = 0;
-  // Opens `path` for writing, as raw bytes: a new file, or the file already
-  // there (through a link) emptied. not_found when the folder on the way to
-  // it is missing; failed for a directory.
+  // Creates a new file at `path` for writing, as raw bytes. Never goes
+  // through a link and never empties a file: fails when anything (a file, a
+  // link, a directory) already stands at `path`.
   virtual Status create(const std::string& path, FileId* file) = 0;
   // Reads up to `size` bytes; *got is 0 only at the end of the file.
   virtual Status read(FileId file, char* buffer, std::size_t size, std::size_t* got) = 0;

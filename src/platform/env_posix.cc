@@ -70,7 +70,7 @@ class PosixEnv : public Env {
   }
 
   Status create(const std::string& path, FileId* file) override {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return from_errno(path, errno);
     *file = fd;
     return Status();
@@ -110,8 +110,7 @@ class PosixEnv : public Env {
   }
 
   Status link(const std::string& from, const std::string& to) override {
-    // A working copy that is a symbolic link gives its file the new name.
-    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) != 0)
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0)
       return from_errno(from + " -> " + to, errno);
     return Status();
   }

@@ -178,10 +178,11 @@ class WindowsEnv : public Env {
   }
 
   Status create(const std::string& path, FileId* file) override {
+    // CREATE_NEW fails on any name already there, a link included.
     HANDLE h = INVALID_HANDLE_VALUE;
     Status status = retry_while_held(path, path, held_for_delete, [&] {
-      h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                      nullptr);
+      h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
       return h != INVALID_HANDLE_VALUE;
     });
     if (!status.ok()) return status;

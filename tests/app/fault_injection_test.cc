@@ -50,8 +50,10 @@ bool check_outcome(const Scene& scene, MemoryEnv* env, const FaultEnv& fault, in
     expect_recovers(env, scene, label);
     return failure_count() == failures;
   }
-  EXPECT_EQ(status, 1) << label;
   std::optional<Message> shown = error_shown(env->err);
+  // Only a failure after this run's own commit ends with 3: its article is in
+  // the newspaper, and posting it again would give it twice.
+  EXPECT_EQ(status, shown == Message::replacement_committed ? 3 : 1) << label;
   std::vector<Message> allowed = expected_failures(fault.log);
   EXPECT_TRUE(shown && std::find(allowed.begin(), allowed.end(), *shown) != allowed.end())
       << label << ": shown '" << env->err << "', expected one of " << names_of(allowed);
@@ -63,7 +65,7 @@ bool check_outcome(const Scene& scene, MemoryEnv* env, const FaultEnv& fault, in
       std::vector<std::string> left = strays(*env);
       // A replacement that fails keeps the working copies, the new
       // newspapers, in the working directory; the next run recreates them.
-      if (shown == Message::unable_replace_newspaper)
+      if (shown == Message::unable_replace_newspaper || shown == Message::unable_read_marker)
         std::erase_if(left, [](const std::string& name) { return name == "TEMP.BBS" || name == "TEMP.CLR"; });
       EXPECT_EQ(left, std::vector<std::string>{}) << label << ": a failed run left " << joined(left);
     }

@@ -29,6 +29,8 @@ TEST(Messages, TextsBellsAndWidths) {
       {Message::unable_replace_newspaper, "Unable to Replace Newspaper Files", true, 53},
       {Message::unable_read_old, "Unable to Read Old Newspaper", true, 53},
       {Message::old_pair_incomplete, "Old Newspaper Pair Incomplete", true, 53},
+      {Message::replacement_committed, "Replacement Committed, Next Run Will Complete It", true, 53},
+      {Message::unable_read_marker, "Unable to Read QUIREL.CMT File", true, 53},
   };
   for (const Case& c : cases) {
     MessageText m = message_text(c.message);
@@ -39,7 +41,7 @@ TEST(Messages, TextsBellsAndWidths) {
 }
 
 TEST(Messages, EveryMessageFitsItsWidthOnOneLine) {
-  for (int i = 0; i <= static_cast<int>(Message::completing_replacement); ++i) {
+  for (int i = 0; i <= static_cast<int>(Message::unable_read_marker); ++i) {
     MessageText m = message_text(static_cast<Message>(i));
     EXPECT_FALSE(m.text.empty()) << "message " << i;
     EXPECT_LE(m.text.size() + (m.error ? 1 : 0), m.width) << "message: " << m.text;

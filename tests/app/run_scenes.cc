@@ -126,22 +126,30 @@ int run_on(Env* env, const std::vector<std::string>& arguments) { return run(arg
 std::vector<Message> expected_failures(const std::vector<std::string>& log) {
   std::vector<Message> expected;
   std::string step;
+  // The replacement counts as committed once the marker's directory is
+  // synced after the marker got its name.
+  bool committed = false;
   for (const std::string& entry : log) {
     if (entry.starts_with("say ")) {
       step = entry.substr(4);
       continue;
     }
+    if (step == message_text(Message::deleting_renaming).text &&
+        entry == "sync_parent " + std::string(commit_marker_name))
+      committed = true;
     if (!entry.starts_with("!")) continue;
     std::string op = entry.substr(1, entry.find(' ') - 1);
     std::string detail = entry.substr(entry.find(' ') + 1);
     Message m;
     if (step == message_text(Message::deleting_renaming).text) {
-      m = Message::unable_replace_newspaper;
+      m = committed ? Message::replacement_committed : Message::unable_replace_newspaper;
     } else if (step == message_text(Message::processing_config).text) {
       if (detail.find("QUIREL.CFG") != std::string::npos)
         m = Message::unable_read_config;
       else if (op == "lock")
         m = Message::unable_create_working;
+      else if (detail.find(commit_marker_name) != std::string::npos && op != "remove" && op != "sync_parent")
+        m = Message::unable_read_marker;
       else
         m = Message::unable_replace_newspaper;  // completing an interrupted replacement
     } else if (detail.find("article.txt") != std::string::npos) {
@@ -157,7 +165,7 @@ std::vector<Message> expected_failures(const std::vector<std::string>& log) {
 }
 
 std::optional<Message> error_shown(const std::string& err) {
-  for (int i = 0; i <= static_cast<int>(Message::completing_replacement); ++i) {
+  for (int i = 0; i <= static_cast<int>(Message::unable_read_marker); ++i) {
     MessageText m = message_text(static_cast<Message>(i));
     if (m.error && err == std::string(m.text) + "\n") return static_cast<Message>(i);
   }

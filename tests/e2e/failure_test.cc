@@ -4,6 +4,8 @@
 // run killed between its two renames. None of them may change the
 // newspapers unless the whole new pair is put in place.
 #include <signal.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
@@ -241,6 +243,96 @@ TEST_F(E2EFailure, InputThatCannotBeReadOrNeverEndsStopsTheRunWithTheOldPair) {
     EXPECT_EQ(strays_in(box), std::vector<std::string>{}) << "case: " << c.name;
     std::remove(box.path(c.link).c_str());
   }
+}
+
+// A newspaper that refuses to be replaced until released: on Linux an
+// immutable file (which stops root too), under wine a read-only one, which
+// Windows refuses to replace as it does a file a caller holds open.
+class Pinned {
+ public:
+  explicit Pinned(const std::string& path) : path_(path) {
+    if (under_runner()) {
+      pinned_ = chmod(path.c_str(), 0444) == 0;
+    } else {
+      pinned_ = set_immutable(true);
+    }
+  }
+  ~Pinned() { release(); }
+  bool pinned() const { return pinned_; }
+  void release() {
+    if (!pinned_) return;
+    if (under_runner())
+      chmod(path_.c_str(), 0644);
+    else
+      set_immutable(false);
+    pinned_ = false;
+  }
+
+ private:
+  bool set_immutable(bool on) {
+    int fd = open(path_.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool done = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return done;
+  }
+  std::string path_;
+  bool pinned_ = false;
+};
+
+// Once the marker is written the article is in the newspaper: a failure
+// after it must not tell the caller to post it again.
+TEST_F(E2EFailure, AFailureAfterTheCommitEndsWithStatusThreeAndTheNextRunCompletesIt) {
+  Pinned colour(box.path("NEWS.CLR"));
+  if (!colour.pinned()) GTEST_SKIP() << "cannot make a file immutable here (needs root and a file system that can)";
+  Result r = run_quirel(box.dir(), {"a.txt"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(r.err, "Replacement Committed, Next Run Will Complete It\n");
+  EXPECT_EQ(r.out.find("All Done"), std::string::npos);
+  EXPECT_NE(box.read("NEWS.BBS").find("New article"), std::string::npos) << "the plain newspaper is not yet new";
+  EXPECT_TRUE(box.read("NEWS.CLR") == old_colour);
+  EXPECT_TRUE(box.exists("QUIREL.CMT"));
+  colour.release();
+
+  Result next = run_quirel(box.dir(), {});
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_NE(next.out.find("Completing Interrupted Newspaper Replacement\n"), std::string::npos) << next.out;
+  expect_new_pair();
+  EXPECT_EQ(strays_in(box), std::vector<std::string>{});
+}
+
+// A marker that cannot be read is not guessed at: the run names it and
+// touches nothing, and removing it (the old pair is then kept) lets the next
+// run work.
+TEST_F(E2EFailure, ADamagedCommitMarkerStopsTheRunAndNamesTheMarker) {
+  const std::string whole = "NEWS.BBS.quirel-new\r\nNEWS.BBS\r\nNEWS.CLR.quirel-new\r\nNEWS.CLR\r\n";
+  struct Case {
+    const char* name;
+    std::string marker;
+  } cases[] = {
+      {"empty", ""},
+      {"cut short in its last line", whole.substr(0, whole.size() - 4)},
+      {"cut short after its third line", whole.substr(0, whole.find("NEWS.CLR\r\n"))},
+      {"a stage that is not its newspaper's", "NEWS.BBS.quirel-new\r\nNEWS.BBS\r\nNEWS.BBS.quirel-new\r\nNEWS.CLR\r\n"},
+  };
+  for (const Case& c : cases) {
+    box.write("QUIREL.CMT", c.marker);
+    box.write("NEWS.CLR.quirel-new", "a stage");
+    Result r = run_quirel(box.dir(), {"a.txt"});
+    EXPECT_EQ(r.status, 1) << "case: " << c.name;
+    EXPECT_EQ(r.err, "Unable to Read QUIREL.CMT File\n") << "case: " << c.name;
+    expect_old_pair();
+    EXPECT_EQ(box.read("QUIREL.CMT"), c.marker) << "case: " << c.name;
+    EXPECT_EQ(box.read("NEWS.CLR.quirel-new"), "a stage") << "case: " << c.name;
+  }
+  std::remove(box.path("QUIREL.CMT").c_str());
+  Result r = run_quirel(box.dir(), {"a.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  expect_new_pair();
+  EXPECT_EQ(strays_in(box), std::vector<std::string>{});
 }
 
 // The kill comes through the platform seam in this process, at the rename

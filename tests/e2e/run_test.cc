@@ -123,15 +123,35 @@ TEST_F(E2ERun, WriteErrorLeavesTheNewspapersAloneAndRemovesTheWorkingCopies) {
   expect_no_working_copy();
 }
 
-TEST_F(E2ERun, WorkingCopyLinkedToAFullDeviceIsAWriteError) {
-  if (under_runner()) GTEST_SKIP() << "under wine, deleting a symbolic link removes the file it points to";
-  write_old_pair();
-  for (const char* name : {"TEMP.BBS", "TEMP.CLR"}) {
-    ASSERT_EQ(symlink("/dev/full", box.path(name).c_str()), 0);
+// A working copy left as a second name of a newspaper, or as a link to a
+// device, is removed and made anew: writing through it would empty the
+// newspaper before it is read, or write the run into the device.
+TEST_F(E2ERun, LinkedWorkingCopiesAreReplacedNotWrittenThrough) {
+  struct Case {
+    const char* working;
+    const char* target;
+    bool symbolic;
+  } cases[] = {
+      {"TEMP.BBS", "NEWS.BBS", false},
+      {"TEMP.CLR", "NEWS.BBS", false},
+      {"TEMP.BBS", "NEWS.CLR", true},
+      {"TEMP.CLR", "NEWS.BBS", true},
+      {"TEMP.BBS", "/dev/full", true},
+  };
+  for (const Case& c : cases) {
+    std::string label = std::string(c.working) + (c.symbolic ? " -> " : " == ") + c.target;
+    // Under wine, removing a symbolic link removes the file it leads to.
+    if (c.symbolic && under_runner()) continue;
+    write_old_pair();
+    std::string target = c.target[0] == '/' ? c.target : box.path(c.target);
+    int made = c.symbolic ? symlink(target.c_str(), box.path(c.working).c_str())
+                          : link(target.c_str(), box.path(c.working).c_str());
+    ASSERT_EQ(made, 0) << label;
     Result r = run_quirel(box.dir(), {});
-    EXPECT_EQ(r.status, 1) << name;
-    EXPECT_EQ(r.err, "Unable to Write Newspaper Files\n") << name;
-    expect_old_pair_untouched();
+    EXPECT_EQ(r.status, 0) << label << ": " << r.err;
+    // The refresh carries the old article over into both newspapers.
+    EXPECT_EQ(box.read("NEWS.BBS"), old_plain) << label;
+    EXPECT_EQ(box.read("NEWS.CLR"), old_colour) << label;
     expect_no_working_copy();
   }
   struct stat st;

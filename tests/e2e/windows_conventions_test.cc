@@ -113,8 +113,8 @@ TEST_F(E2EWindowsConventions, ANewspaperHeldOpenIsWaitedForOnceThenReplacedByThe
   int status = 0;
   waitpid(holder, &status, 0);
   ASSERT_TRUE(box.exists("held.flag")) << "the holder never started";
-  EXPECT_EQ(held.status, 1);
-  EXPECT_EQ(held.err, "Unable to Replace Newspaper Files\n");
+  EXPECT_EQ(held.status, 3);
+  EXPECT_EQ(held.err, "Replacement Committed, Next Run Will Complete It\n");
   EXPECT_TRUE(box.exists("QUIREL.CMT"));
   EXPECT_EQ(box.read("NEWS.BBS"), plain);
   EXPECT_EQ(box.read("NEWS.CLR"), colour);

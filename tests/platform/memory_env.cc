@@ -153,10 +153,9 @@ Status MemoryEnv::open_read(const std::string& path, FileId* file) {
 
 Status MemoryEnv::create(const std::string& path, FileId* file) {
   log.push_back("create " + path);
-  if (directories.count(path)) return Status::failed(path + ": is a directory");
+  if (files.count(path) || directories.count(path)) return Status::failed(path + ": exists");
   if (Status parent = check_parent(path); !parent.ok()) return parent;
-  // An existing name is opened and emptied, whichever file it names.
-  files[path].clear();
+  files.name(path, files.make_file());
   *file = hand_out(path, files.file_of(path), false);
   return Status();
 }

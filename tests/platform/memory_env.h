@@ -3,7 +3,7 @@
 //
 // Files and their names are kept apart, as on a disk: a file holds bytes, a
 // name in a directory refers to a file, and one file may have several names
-// (link). create() on a name empties the file it names; rename() moves a
+// (link). create() makes a new file and refuses a name already there; rename() moves a
 // name; remove() takes one away. An open file keeps its bytes even when its
 // name is removed or renamed over.
 //
