@@ -16,12 +16,21 @@ bool open_old(Env* env, const std::string& path, FileId* file, std::unique_ptr<T
   return true;
 }
 
+// Whatever stands at a working copy's name (a copy an earlier run left, or a
+// link to anything, a newspaper included) is removed, never written through.
+// This comes before the old newspapers are opened: on some systems (wine) a
+// name stays until every handle of its file is closed, and a leftover may be
+// a second name of a newspaper.
+bool remove_leftover_working_copies(Env* env) {
+  for (const char* name : {working_plain_name, working_colour_name}) {
+    Status removed = env->remove(name);
+    if (!removed.ok() && !removed.not_found()) return false;
+  }
+  return true;
+}
+
+// The working copy is always a new file.
 bool create_working(Env* env, const char* name, FileId* file, std::unique_ptr<TextWriter>* stream) {
-  // Whatever stands at the name (a working copy an earlier run left, or a
-  // link to anything, a newspaper included) is removed, never written
-  // through: the working copy is always a new file.
-  Status removed = env->remove(name);
-  if (!removed.ok() && !removed.not_found()) return false;
   if (!env->create(name, file).ok()) return false;
   *stream = std::make_unique<TextWriter>(env, *file);
   return true;
@@ -71,6 +80,7 @@ std::optional<Message> open_working_files(Env* env, const NewsConfig& config,
   if (names_own_file(config.plain_path) || names_own_file(config.colour_path) ||
       config.plain_path == config.colour_path)
     return Message::unable_create_working;
+  if (!remove_leftover_working_copies(env)) return Message::unable_create_working;
   if (!open_old(env, config.plain_path, &files->old_plain_file, &files->old_plain) ||
       !open_old(env, config.colour_path, &files->old_colour_file, &files->old_colour))
     return Message::unable_read_old;

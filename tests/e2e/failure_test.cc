@@ -245,26 +245,16 @@ TEST_F(E2EFailure, InputThatCannotBeReadOrNeverEndsStopsTheRunWithTheOldPair) {
   }
 }
 
-// A newspaper that refuses to be replaced until released: on Linux an
-// immutable file (which stops root too), under wine a read-only one, which
-// Windows refuses to replace as it does a file a caller holds open.
+// A newspaper that refuses to be replaced until released: an immutable file,
+// which stops root too (under wine the rename is refused as on Windows for a
+// file that a caller holds open).
 class Pinned {
  public:
-  explicit Pinned(const std::string& path) : path_(path) {
-    if (under_runner()) {
-      pinned_ = chmod(path.c_str(), 0444) == 0;
-    } else {
-      pinned_ = set_immutable(true);
-    }
-  }
+  explicit Pinned(const std::string& path) : path_(path) { pinned_ = set_immutable(true); }
   ~Pinned() { release(); }
   bool pinned() const { return pinned_; }
   void release() {
-    if (!pinned_) return;
-    if (under_runner())
-      chmod(path_.c_str(), 0644);
-    else
-      set_immutable(false);
+    if (pinned_) set_immutable(false);
     pinned_ = false;
   }
 
