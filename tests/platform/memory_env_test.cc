@@ -34,10 +34,11 @@ TEST(MemoryEnv, ALinkIsASecondNameOfTheSameFile) {
   MemoryEnv env;
   env.files["A"] = "old";
   ASSERT_TRUE(env.link("A", "B").ok());
+  env.files["B"] = "new";  // fills the file both names share
+  EXPECT_EQ(env.files["A"], "new");
+  // create() makes a new file only: it never goes through a name already there.
   FileId file = no_file;
-  ASSERT_TRUE(env.create("B", &file).ok());  // empties the file both names share
-  env.write(file, "new");
-  env.close(file);
+  EXPECT_FALSE(env.create("B", &file).ok());
   EXPECT_EQ(env.files["A"], "new");
   EXPECT_TRUE(env.link("A", "B").reason.find("exists") != std::string::npos);
   ASSERT_TRUE(env.remove("A").ok());
@@ -75,9 +76,7 @@ TEST(MemoryEnv, APowerCutLosesUnsyncedBytesPerFileAndUnsyncedNamesPerDirectory) 
     std::function<void(MemoryEnv*)> act;
     std::map<std::string, std::string> left;
   } cases[] = {
-      {"a file emptied and written, not synced",
-       [](MemoryEnv* env) { env->close(written(env, "D", "more")); },
-       {{"D", "durable"}}},
+      {"a file's bytes changed, not synced", [](MemoryEnv* env) { env->files["D"] = "more"; }, {{"D", "durable"}}},
       {"a new file synced, its directory not", [](MemoryEnv* env) { synced(env, "N", "n"); }, {{"D", "durable"}}},
       {"a new file synced, then its directory",
        [](MemoryEnv* env) {
@@ -103,7 +102,9 @@ TEST(MemoryEnv, APowerCutLosesUnsyncedBytesPerFileAndUnsyncedNamesPerDirectory) 
        [](MemoryEnv* env) {
          env->link("D", "S");
          env->sync_parent("S");
-         FileId file = written(env, "S", "both");
+         env->files["S"] = "both";
+         FileId file = no_file;
+         env->open_read("S", &file);
          env->sync(file);
          env->close(file);
        },
