@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   StringSource config_bytes(parts[0]);
   NewsConfig config;
   Status error;
-  FUZZ_CHECK(read_config(&config_bytes, &config, &error));
+  FUZZ_CHECK(read_config(&config_bytes, false, &config, &error));
 
   StringSource old_plain_bytes(parts[1]), old_colour_bytes(parts[2]);
   std::string new_plain, new_colour;

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   StringSource source(bytes);
   NewsConfig config;
   Status error;
-  FUZZ_CHECK(read_config(&source, &config, &error));
+  FUZZ_CHECK(read_config(&source, false, &config, &error));
 
   std::vector<std::string> lines = fuzz::text_lines(bytes);
   // A piece after the last line end is a line only when it holds something.

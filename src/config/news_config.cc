@@ -43,7 +43,7 @@ bool read_config(Env* env, const std::string& path, NewsConfig* config, Status* 
   bool read = false;
   {
     FileSource source(env, file);
-    read = read_config(&source, &result, error);
+    read = read_config(&source, env->windows_conventions(), &result, error);
   }
   Status closed = env->close(file);
   if (!read) return false;
@@ -55,7 +55,7 @@ bool read_config(Env* env, const std::string& path, NewsConfig* config, Status* 
   return true;
 }
 
-bool read_config(ByteSource* source, NewsConfig* config, Status* error) {
+bool read_config(ByteSource* source, bool windows_conventions, NewsConfig* config, Status* error) {
   TextReader reader(source);
   std::string lines[13];
   bool present[13] = {};
@@ -69,8 +69,8 @@ bool read_config(ByteSource* source, NewsConfig* config, Status* error) {
   }
 
   NewsConfig result;
-  result.plain_path = path_of(lines[0], env->windows_conventions());
-  result.colour_path = path_of(lines[1], env->windows_conventions());
+  result.plain_path = path_of(lines[0], windows_conventions);
+  result.colour_path = path_of(lines[1], windows_conventions);
   result.clear_screen_flag = flag_of(lines[2]);
   result.end_mark_flag = flag_of(lines[3]);
   ColourPair* pairs[] = {&result.box, &result.headline, &result.date_line, &result.body};

@@ -41,8 +41,9 @@ inline constexpr std::int16_t default_colour = 9;
 // opened or read.
 bool read_config(Env* env, const std::string& path, NewsConfig* config, Status* error);
 
-// The same from the bytes of `source`. False, with the reason in *error, when
-// reading them fails.
-bool read_config(ByteSource* source, NewsConfig* config, Status* error);
+// The same from the bytes of `source`, with the path rules of Windows when
+// `windows_conventions` (as the Env of the run tells). False, with the
+// reason in *error, when reading them fails.
+bool read_config(ByteSource* source, bool windows_conventions, NewsConfig* config, Status* error);
 
 }  // namespace quirel
