@@ -1,5 +1,7 @@
 #include "app/open_files.h"
 
+#include <tuple>
+
 #include "app/own_files.h"
 #include "platform/file_stream.h"
 #include "text/utf8_article.h"
@@ -7,13 +9,12 @@
 namespace quirel {
 namespace {
 
-// Opens an old newspaper. True when it is open or does not exist.
-bool open_old(Env* env, const std::string& path, FileId* file, std::unique_ptr<TextReader>* stream) {
+// Opens an old newspaper. Not found when it does not exist, which is no
+// error.
+Status open_old(Env* env, const std::string& path, FileId* file, std::unique_ptr<TextReader>* stream) {
   Status status = env->open_read(path, file);
-  if (status.not_found()) return true;
-  if (!status.ok()) return false;
-  *stream = std::make_unique<TextReader>(env, *file);
-  return true;
+  if (status.ok()) *stream = std::make_unique<TextReader>(env, *file);
+  return status.about(path);
 }
 
 // Whatever stands at a working copy's name (a copy an earlier run left, or a
@@ -21,19 +22,25 @@ bool open_old(Env* env, const std::string& path, FileId* file, std::unique_ptr<T
 // This comes before the old newspapers are opened: on some systems (wine) a
 // name stays until every handle of its file is closed, and a leftover may be
 // a second name of a newspaper.
-bool remove_leftover_working_copies(Env* env) {
+Status remove_leftover_working_copies(Env* env) {
   for (const char* name : {working_plain_name, working_colour_name}) {
     Status removed = env->remove(name);
-    if (!removed.ok() && !removed.not_found()) return false;
+    if (!removed.ok() && !removed.not_found()) return removed.about(name);
   }
-  return true;
+  return Status();
 }
 
 // The working copy is always a new file.
-bool create_working(Env* env, const char* name, FileId* file, std::unique_ptr<TextWriter>* stream) {
-  if (!env->create(name, file).ok()) return false;
-  *stream = std::make_unique<TextWriter>(env, *file);
-  return true;
+Status create_working(Env* env, const char* name, FileId* file, std::unique_ptr<TextWriter>* stream) {
+  Status status = env->create(name, file);
+  if (status.ok()) *stream = std::make_unique<TextWriter>(env, *file);
+  return status.about(name);
+}
+
+// The message and its detail, for the caller.
+std::optional<Message> failed(Message message, const Status& status, Status* error) {
+  *error = status;
+  return message;
 }
 
 void close_file(Env* env, FileId* file) {
@@ -69,39 +76,54 @@ Status open_article(Env* env, const std::string& path, FileId* file, std::unique
 }
 
 std::optional<Message> open_working_files(Env* env, const NewsConfig& config,
-                                          const std::optional<std::string>& article_path, WorkingFiles* files) {
+                                          const std::optional<std::string>& article_path, WorkingFiles* files,
+                                          Status* error) {
   if (article_path) {
     // A UTF-8 article is read converted to code page 437.
-    if (!open_article(env, *article_path, &files->article_file, &files->article).ok())
-      return Message::unable_read_article;
+    Status status = open_article(env, *article_path, &files->article_file, &files->article);
+    if (!status.ok()) return failed(Message::unable_read_article, status.about(*article_path), error);
   }
   // A newspaper standing where the run keeps its own files, or both
   // newspapers at one path, would be overwritten by the run itself.
-  if (names_own_file(config.plain_path) || names_own_file(config.colour_path) ||
-      config.plain_path == config.colour_path)
-    return Message::unable_create_working;
-  if (!remove_leftover_working_copies(env)) return Message::unable_create_working;
-  if (!open_old(env, config.plain_path, &files->old_plain_file, &files->old_plain) ||
-      !open_old(env, config.colour_path, &files->old_colour_file, &files->old_colour))
-    return Message::unable_read_old;
-  if (!files->old_plain != !files->old_colour) return Message::old_pair_incomplete;
-  if (!create_working(env, working_plain_name, &files->new_plain_file, &files->new_plain))
-    return Message::unable_create_working;
-  if (!create_working(env, working_colour_name, &files->new_colour_file, &files->new_colour))
-    return Message::unable_create_working;
+  for (const std::string* path : {&config.plain_path, &config.colour_path})
+    if (names_own_file(*path))
+      return failed(Message::unable_create_working,
+                    Status::failed("a name that QUIREL keeps for its own files; name the newspaper otherwise")
+                        .about(*path),
+                    error);
+  if (config.plain_path == config.colour_path)
+    return failed(Message::unable_create_working,
+                  Status::failed("named for both newspapers; give each its own path").about(config.plain_path),
+                  error);
+  Status removed = remove_leftover_working_copies(env);
+  if (!removed.ok()) return failed(Message::unable_create_working, removed, error);
+  Status plain = open_old(env, config.plain_path, &files->old_plain_file, &files->old_plain);
+  if (!plain.ok() && !plain.not_found()) return failed(Message::unable_read_old, plain, error);
+  Status colour = open_old(env, config.colour_path, &files->old_colour_file, &files->old_colour);
+  if (!colour.ok() && !colour.not_found()) return failed(Message::unable_read_old, colour, error);
+  if (plain.not_found() != colour.not_found()) {
+    const std::string& there = plain.ok() ? config.plain_path : config.colour_path;
+    Status missing = plain.ok() ? colour : plain;
+    missing.reason += ", but " + there + " exists";
+    return failed(Message::old_pair_incomplete, missing, error);
+  }
+  Status status = create_working(env, working_plain_name, &files->new_plain_file, &files->new_plain);
+  if (status.ok()) status = create_working(env, working_colour_name, &files->new_colour_file, &files->new_colour);
+  if (!status.ok()) return failed(Message::unable_create_working, status, error);
   return std::nullopt;
 }
 
 bool finish_working_copies(Env* env, WorkingFiles* files, Status* error) {
   Status status;
-  for (auto [stream, file] : {std::pair{files->new_plain.get(), &files->new_plain_file},
-                              std::pair{files->new_colour.get(), &files->new_colour_file}}) {
+  for (auto [stream, file, name] :
+       {std::tuple{files->new_plain.get(), &files->new_plain_file, working_plain_name},
+        std::tuple{files->new_colour.get(), &files->new_colour_file, working_colour_name}}) {
     Status result = stream->flush();
     if (result.ok()) result = env->sync(*file);
     Status closed = env->close(*file);
     *file = no_file;
     if (result.ok()) result = closed;
-    if (status.ok()) status = result;
+    if (status.ok()) status = result.about(name);
   }
   if (!status.ok()) *error = status;
   return status.ok();

@@ -20,13 +20,15 @@ Status open_article(Env* env, const std::string& path, FileId* file, std::unique
 // is absent; one that exists but cannot be opened, or one of the pair
 // without the other, is an error, and so is a working copy that cannot be
 // created or a configured path that would collide with a working copy. On
-// failure returns the message to show, with everything that was opened
-// still open.
+// failure returns the message to show, with the file and the reason in
+// *error and everything that was opened still open.
 std::optional<Message> open_working_files(Env* env, const NewsConfig& config,
-                                          const std::optional<std::string>& article_path, WorkingFiles* files);
+                                          const std::optional<std::string>& article_path, WorkingFiles* files,
+                                          Status* error);
 
-// Flushes, syncs and closes both working copies. False, with the reason in
-// *error, when anything written did not reach the disk.
+// Flushes, syncs and closes both working copies. False, with the working
+// copy's name and the reason in *error, when anything written did not reach
+// the disk.
 bool finish_working_copies(Env* env, WorkingFiles* files, Status* error);
 
 // Closes every stream that is still open; absent streams are skipped.

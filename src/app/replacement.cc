@@ -48,19 +48,20 @@ Status copy_file(Env* env, const std::string& from, const std::string& to) {
   return status;
 }
 
+// A failure names the configured newspaper: the stage is only its shadow.
 Status stage(Env* env, const Move& move) {
   Status status = remove_if_there(env, move.stage);
-  if (!status.ok()) return status;
+  if (!status.ok()) return status.about(move.target);
   if (env->link(move.working, move.stage).ok()) return Status();
-  return copy_file(env, move.working, move.stage);
+  return copy_file(env, move.working, move.stage).about(move.target);
 }
 
 Status write_marker(Env* env, const std::vector<Move>& moves) {
   Status status = remove_if_there(env, commit_marker_temp_name);
-  if (!status.ok()) return status;
+  if (!status.ok()) return status.about(commit_marker_name);
   FileId file = no_file;
   status = env->create(commit_marker_temp_name, &file);
-  if (!status.ok()) return status;
+  if (!status.ok()) return status.about(commit_marker_name);
   {
     TextWriter out(env, file);
     for (const Move& move : moves) {
@@ -76,7 +77,7 @@ Status write_marker(Env* env, const std::vector<Move>& moves) {
   if (status.ok()) status = env->rename(commit_marker_temp_name, commit_marker_name);
   if (status.ok()) status = env->sync_parent(commit_marker_name);
   if (!status.ok()) env->remove(commit_marker_temp_name);
-  return status;
+  return status.about(commit_marker_name);
 }
 
 // Step 3: the renames and the sync of the newspapers' directories. Stages
@@ -85,13 +86,13 @@ Status publish(Env* env, const std::vector<Move>& moves) {
   for (const Move& move : moves) {
     Status there = env->exists(move.stage);
     if (there.not_found()) continue;
-    if (!there.ok()) return there;
+    if (!there.ok()) return there.about(move.target);
     Status status = env->rename(move.stage, move.target);
-    if (!status.ok()) return status;
+    if (!status.ok()) return status.about(move.target);
   }
   for (const Move& move : moves) {
     Status status = env->sync_parent(move.target);
-    if (!status.ok()) return status;
+    if (!status.ok()) return status.about(move.target);
   }
   return Status();
 }
@@ -128,7 +129,7 @@ bool read_marker(Env* env, std::vector<Move>* moves, Status* error) {
   FileId file = no_file;
   Status status = env->open_read(commit_marker_name, &file);
   if (!status.ok()) {
-    *error = status;
+    *error = status.about(commit_marker_name);
     return false;
   }
   TextReader in(env, file);
@@ -139,13 +140,13 @@ bool read_marker(Env* env, std::vector<Move>* moves, Status* error) {
   bool whole = lines.size() == 4 && !in.at_end() && !in.read_line(&line);
   status = close_keeping(env, file, in.error());
   if (!status.ok()) {
-    *error = status;
+    *error = status.about(commit_marker_name);
     return false;
   }
   for (std::size_t i = 0; whole && i < 4; i += 2)
     whole = !lines[i + 1].empty() && lines[i] == lines[i + 1] + stage_suffix;
   if (!whole) {
-    *error = Status::failed(std::string(commit_marker_name) + ": damaged (not two stages and their newspapers)");
+    *error = Status::failed("damaged (not two stages and their newspapers)").about(commit_marker_name);
     return false;
   }
   for (std::size_t i = 0; i < 4; i += 2) moves->push_back(Move{"", lines[i], lines[i + 1]});
@@ -156,7 +157,7 @@ bool read_marker(Env* env, std::vector<Move>* moves, Status* error) {
 
 Replacement replace_newspapers(Env* env, const NewsConfig& config, Status* error) {
   if (config.plain_path.empty() || config.colour_path.empty()) {
-    *error = Status::failed("no newspaper path configured");
+    *error = Status::failed("a newspaper path (line 1 or 2) is empty").about(config_file_name);
     return Replacement::not_made;
   }
   std::vector<Move> moves = {
@@ -169,7 +170,7 @@ Replacement replace_newspapers(Env* env, const NewsConfig& config, Status* error
     if (!status.ok()) break;
   }
   for (const Move& move : moves) {
-    if (status.ok()) status = env->sync_parent(move.stage);
+    if (status.ok()) status = env->sync_parent(move.stage).about(move.target);
   }
   if (status.ok()) status = write_marker(env, moves);
   if (!status.ok()) {
@@ -191,7 +192,7 @@ Recovery complete_interrupted_replacement(Env* env, Status* error) {
   if (there.not_found()) return Recovery::none;
   std::vector<Move> moves;
   if (!there.ok()) {
-    *error = there;
+    *error = there.about(commit_marker_name);
     return Recovery::unreadable_marker;
   }
   if (!read_marker(env, &moves, error)) return Recovery::unreadable_marker;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "text/string_helpers.h"
+
 namespace quirel {
 
 StatusLine make_status_line(Env* env) { return StatusLine{env, env->console_is_terminal(), std::nullopt}; }
@@ -35,6 +37,20 @@ void show_step(StatusLine* status, Step step) {
     case Step::copying_articles:
       return show_status(status, Message::copying_articles);
   }
+}
+
+void show_failure(StatusLine* status, Message message, std::string_view detail) {
+  if (detail.empty()) return show_status(status, message);
+  if (!status->terminal) {
+    status->shown = message;
+    std::string line(message_text(message).text);
+    line += ": " + printable(detail) + "\n";
+    status->env->console_write_error(line);
+    return;
+  }
+  show_status(status, message);
+  status->env->console_move_to(detail_row, 1);
+  status->env->console_write(printable(detail));
 }
 
 }  // namespace quirel

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "app/messages.h"
 #include "newspaper/progress.h"
@@ -28,7 +29,14 @@ void show_status(StatusLine* status, Message message);
 // Shows the message of a step that the newspaper code begins.
 void show_step(StatusLine* status, Step step);
 
-// The screen row of the status line.
+// Shows the error `message` as show_status does, with `detail` (the file and
+// the system's reason, or what to do instead): on a terminal at the start of
+// detail_row, without the bell; as a plain line "message: detail" on
+// standard error. Control bytes of the detail are shown as '?'.
+void show_failure(StatusLine* status, Message message, std::string_view detail);
+
+// The screen rows of the status line and of an error's detail.
 inline constexpr int status_row = 13;
+inline constexpr int detail_row = 14;
 
 }  // namespace quirel

@@ -36,7 +36,7 @@ bool read_config(Env* env, const std::string& path, NewsConfig* config, Status* 
   FileId file = no_file;
   Status status = env->open_read(path, &file);
   if (!status.ok()) {
-    *error = status;
+    *error = status.about(path);
     return false;
   }
   NewsConfig result;
@@ -46,9 +46,12 @@ bool read_config(Env* env, const std::string& path, NewsConfig* config, Status* 
     read = read_config(&source, env->windows_conventions(), &result, error);
   }
   Status closed = env->close(file);
-  if (!read) return false;
+  if (!read) {
+    *error = error->about(path);
+    return false;
+  }
   if (!closed.ok()) {
-    *error = closed;
+    *error = closed.about(path);
     return false;
   }
   *config = result;

@@ -37,8 +37,8 @@ inline constexpr std::int16_t default_colour = 9;
 // days to keep. On Windows a path line in double quotes is the path inside
 // them. A flag is on when its line is exactly Y or y. Lines missing at
 // the end leave texts empty, flags off, colours at default_colour and
-// keep_days 0. False, with the reason in *error, when the file cannot be
-// opened or read.
+// keep_days 0. False, with the reason in *error ("QUIREL.CFG: ..."), when
+// the file cannot be opened or read.
 bool read_config(Env* env, const std::string& path, NewsConfig* config, Status* error);
 
 // The same from the bytes of `source`, with the path rules of Windows when

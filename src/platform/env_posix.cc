@@ -17,8 +17,8 @@ namespace quirel {
 namespace {
 
 // The one place where errno becomes a Status.
-Status from_errno(const std::string& what, int error) {
-  std::string reason = what + ": " + strerror(error);
+Status from_errno(int error) {
+  std::string reason = strerror(error);
   if (error == ENOENT) return Status::not_found(reason);
   if (error == EWOULDBLOCK) return Status::busy(reason);
   return Status::failed(reason);
@@ -29,7 +29,7 @@ Status write_all(int fd, std::string_view bytes) {
     ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return from_errno("write", errno);
+      return from_errno(errno);
     }
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -52,18 +52,18 @@ class PosixEnv : public Env {
 
   Status open_read(const std::string& path, FileId* file) override {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return from_errno(path, errno);
+    if (fd < 0) return from_errno(errno);
     // A directory cannot be read as text, and a device such as /dev/zero
     // would never end: neither is a newspaper or an article.
     struct stat st;
     if (fstat(fd, &st) != 0) {
-      Status status = from_errno(path, errno);
+      Status status = from_errno(errno);
       ::close(fd);
       return status;
     }
     if (S_ISDIR(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
       ::close(fd);
-      return Status::failed(path + (S_ISDIR(st.st_mode) ? ": is a directory" : ": is a device, not a file"));
+      return S_ISDIR(st.st_mode) ? from_errno(EISDIR) : Status::failed("Is a device, not a file");
     }
     *file = fd;
     return Status();
@@ -71,7 +71,7 @@ class PosixEnv : public Env {
 
   Status create(const std::string& path, FileId* file) override {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) return from_errno(path, errno);
+    if (fd < 0) return from_errno(errno);
     *file = fd;
     return Status();
   }
@@ -85,7 +85,7 @@ class PosixEnv : public Env {
       }
       if (errno != EINTR) {
         *got = 0;
-        return from_errno("read", errno);
+        return from_errno(errno);
       }
     }
   }
@@ -95,43 +95,43 @@ class PosixEnv : public Env {
   void start_writeback(FileId file) override { sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE); }
 
   Status sync(FileId file) override {
-    if (fsync(file) != 0 && !nothing_to_sync(errno)) return from_errno("fsync", errno);
+    if (fsync(file) != 0 && !nothing_to_sync(errno)) return from_errno(errno);
     return Status();
   }
 
   Status close(FileId file) override {
-    if (::close(file) != 0 && errno != EINTR) return from_errno("close", errno);
+    if (::close(file) != 0 && errno != EINTR) return from_errno(errno);
     return Status();
   }
 
   Status rename(const std::string& from, const std::string& to) override {
-    if (::rename(from.c_str(), to.c_str()) != 0) return from_errno(from + " -> " + to, errno);
+    if (::rename(from.c_str(), to.c_str()) != 0) return from_errno(errno);
     return Status();
   }
 
   Status link(const std::string& from, const std::string& to) override {
     if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0)
-      return from_errno(from + " -> " + to, errno);
+      return from_errno(errno);
     return Status();
   }
 
   Status remove(const std::string& path) override {
-    if (::unlink(path.c_str()) != 0) return from_errno(path, errno);
+    if (::unlink(path.c_str()) != 0) return from_errno(errno);
     return Status();
   }
 
   Status exists(const std::string& path) override {
     struct stat st;
-    if (lstat(path.c_str(), &st) != 0) return from_errno(path, errno);
+    if (lstat(path.c_str(), &st) != 0) return from_errno(errno);
     return Status();
   }
 
   Status sync_parent(const std::string& path) override {
     std::string dir = parent_of(path);
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return from_errno(dir, errno);
+    if (fd < 0) return from_errno(errno);
     Status status;
-    if (fsync(fd) != 0 && !nothing_to_sync(errno)) status = from_errno(dir, errno);
+    if (fsync(fd) != 0 && !nothing_to_sync(errno)) status = from_errno(errno);
     ::close(fd);
     return status;
   }
@@ -141,13 +141,13 @@ class PosixEnv : public Env {
   Status lock(const std::string& path, bool wait, FileId* lock) override {
     for (;;) {
       int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-      if (fd < 0) return from_errno(path, errno);
+      if (fd < 0) return from_errno(errno);
       int result;
       do {
         result = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
       } while (result != 0 && errno == EINTR);
       if (result != 0) {
-        Status status = from_errno(path, errno);
+        Status status = from_errno(errno);
         ::close(fd);
         return status;
       }

@@ -47,14 +47,14 @@ std::string system_text(DWORD error) {
 }
 
 // The one place where a Win32 error code becomes a Status.
-Status from_error(const std::string& what, DWORD error) {
-  std::string reason = what + ": " + system_text(error);
+Status from_error(DWORD error) {
+  std::string reason = system_text(error);
   if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return Status::not_found(reason);
   if (error == ERROR_LOCK_VIOLATION) return Status::busy(reason);
   return Status::failed(reason);
 }
 
-Status last_error(const std::string& what) { return from_error(what, GetLastError()); }
+Status last_error() { return from_error(GetLastError()); }
 
 // A file held open without FILE_SHARE_DELETE cannot be deleted: a sharing
 // violation.
@@ -103,8 +103,8 @@ Status write_all(HANDLE handle, std::string_view bytes) {
   while (!bytes.empty()) {
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
     DWORD done = 0;
-    if (!WriteFile(handle, bytes.data(), chunk, &done, nullptr)) return last_error("write");
-    if (done == 0) return Status::failed("write: nothing was written");
+    if (!WriteFile(handle, bytes.data(), chunk, &done, nullptr)) return last_error();
+    if (done == 0) return Status::failed("nothing was written");
     bytes.remove_prefix(done);
   }
   return Status();
@@ -162,7 +162,7 @@ class WindowsEnv : public Env {
     // A directory cannot be opened without FILE_FLAG_BACKUP_SEMANTICS: that
     // is access denied, a failure rather than not_found.
     HANDLE h = INVALID_HANDLE_VALUE;
-    Status status = retry_while_held(path, path, held_for_delete, [&] {
+    Status status = retry_while_held(held_for_delete, [&] {
       h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
       return h != INVALID_HANDLE_VALUE;
@@ -171,7 +171,7 @@ class WindowsEnv : public Env {
     // A device such as CON would be read without end, or wait for a keyboard.
     if (GetFileType(h) == FILE_TYPE_CHAR) {
       CloseHandle(h);
-      return Status::failed(path + ": is a device, not a file");
+      return Status::failed("Is a device, not a file");
     }
     *file = keep(h, false);
     return Status();
@@ -180,7 +180,7 @@ class WindowsEnv : public Env {
   Status create(const std::string& path, FileId* file) override {
     // CREATE_NEW fails on any name already there, a link included.
     HANDLE h = INVALID_HANDLE_VALUE;
-    Status status = retry_while_held(path, path, held_for_delete, [&] {
+    Status status = retry_while_held(held_for_delete, [&] {
       h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
       return h != INVALID_HANDLE_VALUE;
@@ -193,13 +193,13 @@ class WindowsEnv : public Env {
   Status read(FileId file, char* buffer, std::size_t size, std::size_t* got) override {
     *got = 0;
     HANDLE h = handle(file);
-    if (h == INVALID_HANDLE_VALUE) return Status::failed("read: not an open file");
+    if (h == INVALID_HANDLE_VALUE) return Status::failed("not an open file");
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     DWORD done = 0;
     if (!ReadFile(h, buffer, chunk, &done, nullptr)) {
       DWORD error = GetLastError();
       if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) return Status();
-      return from_error("read", error);
+      return from_error(error);
     }
     *got = done;
     return Status();
@@ -207,22 +207,22 @@ class WindowsEnv : public Env {
 
   Status write(FileId file, std::string_view bytes) override {
     HANDLE h = handle(file);
-    if (h == INVALID_HANDLE_VALUE) return Status::failed("write: not an open file");
+    if (h == INVALID_HANDLE_VALUE) return Status::failed("not an open file");
     return write_all(h, bytes);
   }
 
   Status sync(FileId file) override {
     HANDLE h = handle(file);
-    if (h == INVALID_HANDLE_VALUE) return Status::failed("sync: not an open file");
+    if (h == INVALID_HANDLE_VALUE) return Status::failed("not an open file");
     // A device such as NUL has nothing to make durable.
     if (GetFileType(h) != FILE_TYPE_DISK) return Status();
-    if (!FlushFileBuffers(h)) return last_error("sync");
+    if (!FlushFileBuffers(h)) return last_error();
     return Status();
   }
 
   Status close(FileId file) override {
     if (file < 0 || static_cast<std::size_t>(file) >= slots_.size() || slots_[file].handle == INVALID_HANDLE_VALUE)
-      return Status::failed("close: not an open file");
+      return Status::failed("not an open file");
     Slot& slot = slots_[file];
     // Closing releases a lock too, but only once the system gets round to
     // it; unlocking first hands it to a waiting run at once.
@@ -231,19 +231,19 @@ class WindowsEnv : public Env {
       UnlockFileEx(slot.handle, 0, MAXDWORD, MAXDWORD, &at);
     }
     Status status;
-    if (!CloseHandle(slot.handle)) status = last_error("close");
+    if (!CloseHandle(slot.handle)) status = last_error();
     slot = Slot{};
     return status;
   }
 
   Status rename(const std::string& from, const std::string& to) override {
-    return retry_while_held(from + " -> " + to, to, held_for_rename, [&] {
+    return retry_while_held(held_for_rename, [&] {
       return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     });
   }
 
   Status link(const std::string& from, const std::string& to) override {
-    if (!CreateHardLinkA(to.c_str(), from.c_str(), nullptr)) return last_error(from + " -> " + to);
+    if (!CreateHardLinkA(to.c_str(), from.c_str(), nullptr)) return last_error();
     return Status();
   }
 
@@ -251,13 +251,13 @@ class WindowsEnv : public Env {
     // A directory gives access denied at once; only a file held open by
     // another program is waited for.
     DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return last_error(path);
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return from_error(path, ERROR_ACCESS_DENIED);
-    return retry_while_held(path, path, held_for_delete, [&] { return DeleteFileA(path.c_str()); });
+    if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) return from_error(ERROR_ACCESS_DENIED);
+    return retry_while_held(held_for_delete, [&] { return DeleteFileA(path.c_str()); });
   }
 
   Status exists(const std::string& path) override {
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return last_error(path);
+    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return last_error();
     return Status();
   }
 
@@ -280,7 +280,7 @@ class WindowsEnv : public Env {
     for (int lost = 0;; ++lost) {
       // Each turn here follows a lost race with a finishing holder; a file
       // system that cannot tell one file from another would never settle.
-      if (lost == 100) return Status::failed(path + ": cannot tell whether the lock file is still in place");
+      if (lost == 100) return Status::failed("cannot tell whether the lock file is still in place");
       HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -290,14 +290,14 @@ class WindowsEnv : public Env {
           Sleep(removed_lock_pause_ms);
           continue;
         }
-        return from_error(path, error);
+        return from_error(error);
       }
       OVERLAPPED at = {};
       DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
       if (!LockFileEx(h, flags, 0, MAXDWORD, MAXDWORD, &at)) {
         DWORD error = GetLastError();
         CloseHandle(h);
-        return from_error(path, error);
+        return from_error(error);
       }
       if (still_named(h, path)) {
         *lock = keep(h, true);
@@ -367,16 +367,15 @@ class WindowsEnv : public Env {
   // with an error that `held` does not take for a file held open by another
   // program, or the run's retry window closes.
   template <typename Attempt>
-  Status retry_while_held(const std::string& what, const std::string& held_path, bool (*held)(DWORD),
-                          Attempt attempt) {
+  Status retry_while_held(bool (*held)(DWORD), Attempt attempt) {
     for (;;) {
       if (attempt()) return Status();
       DWORD error = GetLastError();
-      if (!held(error)) return from_error(what, error);
+      if (!held(error)) return from_error(error);
       std::optional<std::uint64_t> pause = retry_pause(&held_files_, GetTickCount64());
       if (!pause) {
-        Status status = from_error(what, error);
-        status.reason += "; " + held_path + " is held open by another program (waited about a second)";
+        Status status = from_error(error);
+        status.reason += "; the file is held open by another program (waited about a second)";
         return status;
       }
       Sleep(static_cast<DWORD>(*pause));

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace quirel {
 
 // One name for each state: ok, not_found, busy, failed. `reason` is a short
-// human text, the file and the system's words, and is empty when ok.
+// human text, empty when ok. The platform seam gives the system's words
+// alone (strerror, FormatMessage); the caller that knows the name the sysop
+// wrote puts it in front with about().
 struct Status {
   enum class Code { ok, not_found, busy, failed };
   Code code = Code::ok;
@@ -21,6 +24,13 @@ struct Status {
   bool not_found() const { return code == Code::not_found; }
   // Another process holds the lock.
   bool busy() const { return code == Code::busy; }
+
+  // The same outcome with `file` in front of its reason: "NEWS.BBS: No such
+  // file or directory"; an empty name shows as "". An ok Status stays ok.
+  Status about(std::string_view file) const {
+    if (ok()) return *this;
+    return {code, (file.empty() ? std::string("\"\"") : std::string(file)) + ": " + reason};
+  }
 
   static Status not_found(std::string why) { return {Code::not_found, std::move(why)}; }
   static Status busy(std::string why) { return {Code::busy, std::move(why)}; }

@@ -64,4 +64,11 @@ std::string copy_substring(std::string_view text, std::size_t start, std::size_t
   return std::string(text.substr(start, length));
 }
 
+std::string printable(std::string_view text) {
+  std::string result(text);
+  for (char& c : result)
+    if (static_cast<unsigned char>(c) < 0x20 || c == '\x7F') c = '?';
+  return result;
+}
+
 }  // namespace quirel

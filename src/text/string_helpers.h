@@ -39,4 +39,9 @@ bool delete_text(std::string_view needle, std::string* text);
 // At most `length` characters of `text` from `start` on (fewer at its end).
 std::string copy_substring(std::string_view text, std::size_t start, std::size_t length);
 
+// `text` with every control byte (0x00-0x1F and 0x7F) shown as '?', so that a
+// name or a headline written to a screen or a log cannot move the cursor,
+// ring the bell or start an escape sequence. Other bytes are kept.
+std::string printable(std::string_view text);
+
 }  // namespace quirel

@@ -50,13 +50,22 @@ bool check_outcome(const Scene& scene, MemoryEnv* env, const FaultEnv& fault, in
     expect_recovers(env, scene, label);
     return failure_count() == failures;
   }
-  std::optional<Message> shown = error_shown(env->err);
+  std::optional<ErrorShown> error = error_shown(env->err);
+  std::optional<Message> shown;
+  if (error) shown = error->message;
   // Only a failure after this run's own commit ends with 3: its article is in
   // the newspaper, and posting it again would give it twice.
   EXPECT_EQ(status, shown == Message::replacement_committed ? 3 : 1) << label;
   std::vector<Message> allowed = expected_failures(fault.log);
   EXPECT_TRUE(shown && std::find(allowed.begin(), allowed.end(), *shown) != allowed.end())
       << label << ": shown '" << env->err << "', expected one of " << names_of(allowed);
+  // The system's reason reaches the sysop unchanged, behind the file's name.
+  if (error) {
+    std::string op = fault.injected.substr(0, fault.injected.find(' '));
+    std::string reason = ": injected " + op + " failure";
+    EXPECT_TRUE(error->detail.ends_with(reason) && error->detail.size() > reason.size())
+        << label << ": detail '" << error->detail << "'";
+  }
   EXPECT_EQ(env->out.find("All Done"), std::string::npos) << label;
   if (env->files.count(commit_marker_name) == 0) {
     EXPECT_TRUE(now == scene.fallback) << label << ": a failed run changed the newspapers";

@@ -164,10 +164,13 @@ std::vector<Message> expected_failures(const std::vector<std::string>& log) {
   return expected;
 }
 
-std::optional<Message> error_shown(const std::string& err) {
+std::optional<ErrorShown> error_shown(const std::string& err) {
+  if (err.empty() || err.find('\n') != err.size() - 1) return std::nullopt;
   for (int i = 0; i <= static_cast<int>(Message::unable_read_marker); ++i) {
     MessageText m = message_text(static_cast<Message>(i));
-    if (m.error && err == std::string(m.text) + "\n") return static_cast<Message>(i);
+    std::string start = std::string(m.text) + ": ";
+    if (m.error && err.starts_with(start))
+      return ErrorShown{static_cast<Message>(i), err.substr(start.size(), err.size() - start.size() - 1)};
   }
   return std::nullopt;
 }

@@ -48,8 +48,13 @@ int run_on(Env* env, const std::vector<std::string>& arguments);
 // FaultEnv log fail, each by what it was and the step the run was at.
 std::vector<Message> expected_failures(const std::vector<std::string>& log);
 
-// The one error message in `err` (without bell and line end), if exactly one.
-std::optional<Message> error_shown(const std::string& err);
+// The one error line in `err`, "message: detail", split; none unless `err`
+// is exactly one such line.
+struct ErrorShown {
+  Message message;
+  std::string detail;
+};
+std::optional<ErrorShown> error_shown(const std::string& err);
 
 // Checks the state a run left that stopped with the commit marker in place
 // (a failure past the commit, or a crash): a run without article completes

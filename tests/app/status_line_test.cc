@@ -75,6 +75,39 @@ TEST(StatusLine, WritesEachMessageAsItsModeAsks) {
   }
 }
 
+TEST(StatusLine, AFailureShowsItsDetailBelowTheStatusLineOrAfterTheMessage) {
+  struct Case {
+    const char* name;
+    std::string detail;
+    std::string terminal_out;  // after the status line
+    std::string line_err;
+  } cases[] = {
+      {"a file and its reason", "NOPE.TXT: No such file or directory", "<move 14,1>NOPE.TXT: No such file or directory",
+       "Unable to Read New Article: NOPE.TXT: No such file or directory\n"},
+      {"control bytes in a name", "A\x1B[2J\aB\n.TXT: gone", "<move 14,1>A?[2J?B?.TXT: gone",
+       "Unable to Read New Article: A?[2J?B?.TXT: gone\n"},
+      {"no detail", "", "", "Unable to Read New Article\n"},
+  };
+  const std::string status_on_screen = at_row_13 + padded("\aUnable to Read New Article", 53);
+  for (const Case& c : cases) {
+    for (bool terminal : {true, false}) {
+      testing::MemoryEnv env;
+      env.terminal = terminal;
+      StatusLine status = make_status_line(&env);
+      show_status(&status, Message::preparing_files);
+      env.out.clear();
+      show_failure(&status, Message::unable_read_article, c.detail);
+      if (terminal) {
+        EXPECT_EQ(visible(env.out, 500), visible(status_on_screen + c.terminal_out, 500)) << "case: " << c.name;
+        EXPECT_EQ(env.err, "") << "case: " << c.name;
+      } else {
+        EXPECT_EQ(env.out, "") << "case: " << c.name;
+        EXPECT_EQ(visible(env.err, 500), visible(c.line_err, 500)) << "case: " << c.name;
+      }
+    }
+  }
+}
+
 TEST(StatusLine, PlainLinesCarryNoControlBytes) {
   testing::MemoryEnv env;
   StatusLine status = make_status_line(&env);

@@ -127,9 +127,11 @@ TEST_F(E2EFailure, AFullDiskLeavesTheOldPairAndNoWorkingCopy) {
     const char* name;
     bool working_directory_on_it;  // else only the newspapers are
     std::string message;
+    std::string file;  // named in the error line
   } cases[] = {
-      {"the working directory's disk is full", true, "Unable to Write Newspaper Files\n"},
-      {"the newspapers' disk is full (the stages are copies)", false, "Unable to Replace Newspaper Files\n"},
+      {"the working directory's disk is full", true, "Unable to Write Newspaper Files", "TEMP.BBS"},
+      {"the newspapers' disk is full (the stages are copies)", false, "Unable to Replace Newspaper Files",
+       "small/NEWS.BBS"},
   };
   // About 70 KB a newspaper: the old pair fits, a second copy of it does not.
   Sandbox maker;
@@ -155,12 +157,12 @@ TEST_F(E2EFailure, AFullDiskLeavesTheOldPairAndNoWorkingCopy) {
     ASSERT_GT(before_plain.size(), 60000u);
     Result r = run_quirel(work, {"a.txt"});
     EXPECT_EQ(r.status, 1) << "case: " << c.name;
-    EXPECT_EQ(r.err, c.message) << "case: " << c.name;
+    EXPECT_TRUE(is_error_line(r.err, c.message, c.file, "No space left on device")) << "case: " << c.name;
     EXPECT_TRUE(slurp(news + "/NEWS.BBS") == before_plain) << "case: " << c.name;
     EXPECT_TRUE(slurp(news + "/NEWS.CLR") == before_colour) << "case: " << c.name;
     // A replacement that fails keeps the working copies (the new
     // newspapers); a failed write removes them.
-    bool kept = c.message == "Unable to Replace Newspaper Files\n";
+    bool kept = c.message == "Unable to Replace Newspaper Files";
     for (const std::string& dir : {work, news})
       for (const std::string name : {"TEMP.BBS", "TEMP.CLR", "NEWS.BBS.quirel-new", "NEWS.CLR.quirel-new",
                                      "QUIREL.CMT", "QUIREL.CM~"}) {
@@ -180,7 +182,7 @@ TEST_F(E2EFailure, AMissingDirectoryForOneNewspaperPutsNeitherInPlace) {
   first.write("a.txt", long_article("New article", 5));
   Result r = run_quirel(first.dir(), {"a.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Unable to Replace Newspaper Files\n");
+  EXPECT_TRUE(is_error_line(r.err, "Unable to Replace Newspaper Files", "missing/NEWS.CLR", "No such file or directory"));
   EXPECT_EQ(first.names(), (std::vector<std::string>{"QUIREL.CFG", "TEMP.BBS", "TEMP.CLR", "a.txt"}));
 }
 
@@ -194,7 +196,7 @@ TEST_F(E2EFailure, ANewspaperReplacedByADirectoryIsLeftAloneWithItsPartner) {
     box.write(name + "/inside.txt", "kept");
     Result r = run_quirel(box.dir(), {"a.txt"});
     EXPECT_EQ(r.status, 1) << "case: " << name;
-    EXPECT_EQ(r.err, "Unable to Read Old Newspaper\n") << "case: " << name;
+    EXPECT_TRUE(is_error_line(r.err, "Unable to Read Old Newspaper", name, "Is a directory")) << "case: " << name;
     EXPECT_TRUE(box.read(partner_name) == partner) << "case: " << name;
     EXPECT_EQ(box.read(name + "/inside.txt"), "kept") << "case: " << name;
     EXPECT_EQ(strays_in(box), std::vector<std::string>{}) << "case: " << name;
@@ -216,12 +218,17 @@ TEST_F(E2EFailure, InputThatCannotBeReadOrNeverEndsStopsTheRunWithTheOldPair) {
     std::string target;   // what it points at
     std::string article;  // the run's argument
     std::string message;
+    std::string reason;
   } cases[] = {
-      {"old plain newspaper fails every read", "NEWS.BBS", "/proc/self/mem", "a.txt", "Unable to Read Old Newspaper\n"},
-      {"old colour newspaper fails every read", "NEWS.CLR", "/proc/self/mem", "a.txt", "Unable to Read Old Newspaper\n"},
-      {"article fails every read", "b.txt", "/proc/self/mem", "b.txt", "Unable to Read New Article\n"},
-      {"old plain newspaper never ends", "NEWS.BBS", "/dev/zero", "a.txt", "Unable to Read Old Newspaper\n"},
-      {"article never ends", "b.txt", "/dev/zero", "b.txt", "Unable to Read New Article\n"},
+      {"old plain newspaper fails every read", "NEWS.BBS", "/proc/self/mem", "a.txt", "Unable to Read Old Newspaper",
+       "Input/output error"},
+      {"old colour newspaper fails every read", "NEWS.CLR", "/proc/self/mem", "a.txt", "Unable to Read Old Newspaper",
+       "Input/output error"},
+      {"article fails every read", "b.txt", "/proc/self/mem", "b.txt", "Unable to Read New Article",
+       "Input/output error"},
+      {"old plain newspaper never ends", "NEWS.BBS", "/dev/zero", "a.txt", "Unable to Read Old Newspaper",
+       "Is a device, not a file"},
+      {"article never ends", "b.txt", "/dev/zero", "b.txt", "Unable to Read New Article", "Is a device, not a file"},
   };
   for (const Case& c : cases) {
     box.write("NEWS.BBS", old_plain);
@@ -230,7 +237,7 @@ TEST_F(E2EFailure, InputThatCannotBeReadOrNeverEndsStopsTheRunWithTheOldPair) {
     ASSERT_EQ(symlink(c.target.c_str(), box.path(c.link).c_str()), 0);
     Result r = run_bounded(box.dir(), {c.article}, 20);
     EXPECT_EQ(r.status, 1) << "case: " << c.name << (r.status == 128 + SIGALRM ? " (the run never ended)" : "");
-    EXPECT_EQ(r.err, c.message) << "case: " << c.name;
+    EXPECT_TRUE(is_error_line(r.err, c.message, c.link, c.reason)) << "case: " << c.name;
     struct stat link_st;
     EXPECT_EQ(lstat(box.path(c.link).c_str(), &link_st), 0);
     EXPECT_TRUE(S_ISLNK(link_st.st_mode)) << "case: " << c.name << ": the link was replaced";

@@ -206,6 +206,17 @@ std::string binary_path(const std::string& path) {
   return windows;
 }
 
+::testing::AssertionResult is_error_line(const std::string& err, const std::string& message, const std::string& file,
+                                         const std::string& posix_reason) {
+  std::string start = message + ": " + file + ": ";
+  bool one_line = err.size() > start.size() + 1 && err.find('\n') == err.size() - 1;
+  bool matches = one_line && err.starts_with(start) &&
+                 (under_runner() || err == start + posix_reason + "\n");
+  if (matches) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "standard error '" << err << "', expected '" << start
+                                       << (under_runner() ? "<the system's reason>" : posix_reason) << "\\n'";
+}
+
 void redate_article(const Sandbox& box, const std::string& plain, const std::string& colour, int index,
                     const LocalTime& date) {
   for (const std::string& name : {plain, colour}) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/env.h"
 
 namespace quirel::e2e {
@@ -85,6 +87,12 @@ bool windows_binary();
 // `path` (absolute, of this machine) as the binary under test names it: for
 // a Windows binary under wine, Z: and backslashes.
 std::string binary_path(const std::string& path);
+
+// Success when `err` is the one line "message: file: reason" of a failed
+// run. The reason is the system's text: `posix_reason` exactly on a native
+// build, any text under a runner (Windows words it its own way).
+::testing::AssertionResult is_error_line(const std::string& err, const std::string& message, const std::string& file,
+                                         const std::string& posix_reason);
 
 // Replaces the date stamp of the `index`-th box top (0 for the newest) in
 // both newspapers with `date`'s, as if that article had been posted then.

@@ -63,7 +63,7 @@ TEST_F(E2ERun, TwoArgumentsStopBeforeTheConfigurationIsRead) {
   Sandbox empty;  // no QUIREL.CFG: reading it would give its own error
   Result r = run_quirel(empty.dir(), {"a.txt", "b.txt"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Too Many Command Line Parameters\n");
+  EXPECT_EQ(r.err, "Too Many Command Line Parameters: give one article, or none to refresh; see quirel --help\n");
   EXPECT_EQ(r.out.find("Processing Configuration"), std::string::npos);
   EXPECT_TRUE(empty.names().empty());
 }
@@ -73,7 +73,7 @@ TEST_F(E2ERun, MissingConfigurationStopsTheRun) {
   Result r = run_quirel(empty.dir(), {});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("Processing Configuration Information\n"), std::string::npos);
-  EXPECT_EQ(r.err, "Unable to Read QUIREL.CFG File\n");
+  EXPECT_TRUE(is_error_line(r.err, "Unable to Read QUIREL.CFG File", "QUIREL.CFG", "No such file or directory"));
   EXPECT_TRUE(empty.names().empty());
 }
 
@@ -83,7 +83,8 @@ TEST_F(E2ERun, UnreadableArticleStopsTheRunAfterTheConfiguration) {
     Result r = run_quirel(box.dir(), {article});
     EXPECT_EQ(r.status, 1) << "article: '" << article << "'";
     EXPECT_NE(r.out.find("Processing Configuration Information\nPreparing Files for Use\n"), std::string::npos);
-    EXPECT_EQ(r.err, "Unable to Read New Article\n");
+    EXPECT_TRUE(is_error_line(r.err, "Unable to Read New Article", article.empty() ? "\"\"" : article,
+                              "No such file or directory"));
     expect_no_working_copy();
     expect_old_pair_untouched();
     EXPECT_EQ(box.names(), (std::vector<std::string>{"NEWS.BBS", "NEWS.CLR", "QUIREL.CFG"}));
@@ -108,7 +109,7 @@ TEST_F(E2ERun, WorkingCopyThatCannotBeCreatedLeavesTheNewspapersAlone) {
   box.make_dir("TEMP.BBS");
   Result r = run_quirel(box.dir(), {});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Unable to Create Working Files\n");
+  EXPECT_TRUE(is_error_line(r.err, "Unable to Create Working Files", "TEMP.BBS", "Is a directory"));
   expect_old_pair_untouched();
   EXPECT_FALSE(box.exists("TEMP.CLR"));
 }
@@ -118,7 +119,7 @@ TEST_F(E2ERun, WriteErrorLeavesTheNewspapersAloneAndRemovesTheWorkingCopies) {
   box.write("article.txt", "Headline\r\n" + std::string(200000, 'x') + "\r\n");
   Result r = run_quirel(box.dir(), {"article.txt"}, 4096);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Unable to Write Newspaper Files\n");
+  EXPECT_TRUE(is_error_line(r.err, "Unable to Write Newspaper Files", "TEMP.BBS", "File too large"));
   expect_old_pair_untouched();
   expect_no_working_copy();
 }
@@ -165,7 +166,7 @@ TEST_F(E2ERun, RenameThatCannotReachTheConfiguredPathKeepsTheWorkingCopies) {
   box.write("QUIREL.CFG", config.text());
   Result r = run_quirel(box.dir(), {});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Unable to Replace Newspaper Files\n");
+  EXPECT_TRUE(is_error_line(r.err, "Unable to Replace Newspaper Files", "missing/NEWS.BBS", "No such file or directory"));
   EXPECT_EQ(r.out.find("All Done"), std::string::npos);
   EXPECT_EQ(box.read("TEMP.BBS"), title_block);
   EXPECT_EQ(box.read("TEMP.CLR"), title_block);
@@ -177,7 +178,7 @@ TEST_F(E2ERun, OldNewspaperThatIsADirectoryIsNotTakenForAbsent) {
   box.make_dir("NEWS.CLR");
   Result r = run_quirel(box.dir(), {});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Unable to Read Old Newspaper\n");
+  EXPECT_TRUE(is_error_line(r.err, "Unable to Read Old Newspaper", "NEWS.CLR", "Is a directory"));
   EXPECT_EQ(box.read("NEWS.BBS"), old_plain);
   expect_no_working_copy();
 }
@@ -186,22 +187,24 @@ TEST_F(E2ERun, HalfAnOldPairIsNotReplacedByAFreshNewspaper) {
   box.write("NEWS.BBS", old_plain);
   Result r = run_quirel(box.dir(), {});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Old Newspaper Pair Incomplete\n");
+  EXPECT_TRUE(is_error_line(r.err, "Old Newspaper Pair Incomplete", "NEWS.CLR", "No such file or directory, but NEWS.BBS exists"));
   EXPECT_EQ(box.read("NEWS.BBS"), old_plain);
   EXPECT_FALSE(box.exists("NEWS.CLR"));
   expect_no_working_copy();
 }
 
 TEST_F(E2ERun, NewspaperPathThatCollidesWithTheRunsOwnFilesIsRefused) {
+  const std::string own = "a name that QUIREL keeps for its own files; name the newspaper otherwise";
   struct Case {
     std::string plain, colour;
-  } cases[] = {{"TEMP.BBS", "NEWS.CLR"},
-               {"NEWS.BBS", "./temp.clr"},
-               {"NEWS.BBS", "QUIREL.CFG"},
-               {"NEWS.BBS", "NEWS.BBS"},
+    std::string named, reason;  // in the error line
+  } cases[] = {{"TEMP.BBS", "NEWS.CLR", "TEMP.BBS", own},
+               {"NEWS.BBS", "./temp.clr", "./temp.clr", own},
+               {"NEWS.BBS", "QUIREL.CFG", "QUIREL.CFG", own},
+               {"NEWS.BBS", "NEWS.BBS", "NEWS.BBS", "named for both newspapers; give each its own path"},
                // The plain newspaper's stage would be the colour newspaper.
-               {"NEWS.BBS", "NEWS.BBS.quirel-new"},
-               {"news.clr.QUIREL-NEW", "NEWS.CLR"}};
+               {"NEWS.BBS", "NEWS.BBS.quirel-new", "NEWS.BBS.quirel-new", own},
+               {"news.clr.QUIREL-NEW", "NEWS.CLR", "news.clr.QUIREL-NEW", own}};
   for (const Case& c : cases) {
     box.write("NEWS.BBS", old_plain);
     box.write("NEWS.CLR", old_colour);
@@ -213,7 +216,7 @@ TEST_F(E2ERun, NewspaperPathThatCollidesWithTheRunsOwnFilesIsRefused) {
     box.write("QUIREL.CFG", config.text());
     Result r = run_quirel(box.dir(), {});
     EXPECT_EQ(r.status, 1) << c.plain << " " << c.colour;
-    EXPECT_EQ(r.err, "Unable to Create Working Files\n") << c.plain << " " << c.colour;
+    EXPECT_EQ(r.err, "Unable to Create Working Files: " + c.named + ": " + c.reason + "\n") << c.plain << " " << c.colour;
     EXPECT_EQ(box.read("TEMP.BBS"), old_plain);
     EXPECT_EQ(box.read("temp.clr"), old_colour);
     EXPECT_EQ(box.read("QUIREL.CFG"), config.text());

@@ -32,13 +32,31 @@ TEST_F(E2ETerminal, BannerStatusLineAndCursorStandWhereTheyShould) {
   EXPECT_EQ(screen.cursor, "15,1 1");
 }
 
-TEST_F(E2ETerminal, ErrorMessageCoversTheStatusLine) {
-  Pane screen = run_in_pane(box, quirel_command() + " a.txt b.txt");
-  ASSERT_EQ(screen.rows.size(), 25u);
-  EXPECT_EQ(screen.status, 1);
-  EXPECT_EQ(screen.rows[3], "QUIREL - Version 1.04");
-  EXPECT_EQ(screen.rows[12], "Too Many Command Line Parameters");
-  EXPECT_EQ(screen.cursor, "15,1 1");
+TEST_F(E2ETerminal, ErrorMessageCoversTheStatusLineWithItsDetailBelow) {
+  struct Case {
+    const char* arguments;
+    const char* message;
+    std::string detail_start;  // row 14; the system's reason follows a file
+    bool whole;                // the detail is all of row 14
+  } cases[] = {
+      {" a.txt b.txt", "Too Many Command Line Parameters", "give one article, or none to refresh; see quirel --help",
+       true},
+      {" nope.txt", "Unable to Read New Article", "nope.txt: ", false},
+  };
+  for (const Case& c : cases) {
+    Pane screen = run_in_pane(box, quirel_command() + c.arguments);
+    ASSERT_EQ(screen.rows.size(), 25u);
+    EXPECT_EQ(screen.status, 1) << c.arguments;
+    EXPECT_EQ(screen.rows[3], "QUIREL - Version 1.04") << c.arguments;
+    EXPECT_EQ(screen.rows[12], c.message) << c.arguments;
+    if (c.whole)
+      EXPECT_EQ(screen.rows[13], c.detail_start) << c.arguments;
+    else
+      EXPECT_TRUE(screen.rows[13].starts_with(c.detail_start) && screen.rows[13].size() > c.detail_start.size())
+          << c.arguments << ": row 14 is '" << screen.rows[13] << "'";
+    EXPECT_EQ(screen.rows[14], "") << c.arguments;
+    EXPECT_EQ(screen.cursor, "15,1 1") << c.arguments;
+  }
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ void MemoryFiles::drop_if_unused(int file) {
 
 Status MemoryEnv::check_parent(const std::string& path) const {
   std::string folder = parent_of(path);
-  if (!folder.empty() && !directories.count(folder)) return Status::not_found(path + ": no such directory");
+  if (!folder.empty() && !directories.count(folder)) return Status::not_found("No such directory");
   return Status();
 }
 
@@ -145,15 +145,15 @@ FileId MemoryEnv::hand_out(const std::string& path, int file, bool lock) {
 
 Status MemoryEnv::open_read(const std::string& path, FileId* file) {
   log.push_back("open " + path);
-  if (directories.count(path)) return Status::failed(path + ": is a directory");
-  if (!files.count(path)) return Status::not_found(path + ": no such file");
+  if (directories.count(path)) return Status::failed("Is a directory");
+  if (!files.count(path)) return Status::not_found("No such file");
   *file = hand_out(path, files.file_of(path), false);
   return Status();
 }
 
 Status MemoryEnv::create(const std::string& path, FileId* file) {
   log.push_back("create " + path);
-  if (files.count(path) || directories.count(path)) return Status::failed(path + ": exists");
+  if (files.count(path) || directories.count(path)) return Status::failed("File exists");
   if (Status parent = check_parent(path); !parent.ok()) return parent;
   files.name(path, files.make_file());
   *file = hand_out(path, files.file_of(path), false);
@@ -162,7 +162,7 @@ Status MemoryEnv::create(const std::string& path, FileId* file) {
 
 Status MemoryEnv::read(FileId file, char* buffer, std::size_t size, std::size_t* got) {
   Open& f = open_.at(file);
-  if (unreadable.count(f.path)) return Status::failed(f.path + ": input/output error");
+  if (unreadable.count(f.path)) return Status::failed("Input/output error");
   const std::string& data = files.data(f.file);
   std::size_t n = std::min(size, data.size() - std::min(f.position, data.size()));
   std::copy_n(data.data() + f.position, n, buffer);
@@ -185,7 +185,7 @@ Status MemoryEnv::sync(FileId file) {
 
 Status MemoryEnv::close(FileId file) {
   auto it = open_.find(file);
-  if (it == open_.end()) return Status::failed("close: not open");
+  if (it == open_.end()) return Status::failed("Not an open file");
   if (it->second.lock) held_locks_.erase(it->second.path);
   int held = it->second.file;
   open_.erase(it);
@@ -199,8 +199,8 @@ void MemoryEnv::close_all() {
 
 Status MemoryEnv::rename(const std::string& from, const std::string& to) {
   log.push_back("rename " + from + " " + to);
-  if (!files.count(from)) return Status::not_found(from + ": no such file");
-  if (directories.count(to)) return Status::failed(to + ": is a directory");
+  if (!files.count(from)) return Status::not_found("No such file");
+  if (directories.count(to)) return Status::failed("Is a directory");
   if (Status parent = check_parent(to); !parent.ok()) return parent;
   // Two names of one file: rename succeeds and leaves both, as POSIX has it.
   if (files.file_of(from) == files.file_of(to)) return Status();
@@ -210,22 +210,22 @@ Status MemoryEnv::rename(const std::string& from, const std::string& to) {
 
 Status MemoryEnv::link(const std::string& from, const std::string& to) {
   log.push_back("link " + from + " " + to);
-  if (!links) return Status::failed(from + " -> " + to + ": links not supported");
-  if (!files.count(from)) return Status::not_found(from + ": no such file");
+  if (!links) return Status::failed("Links not supported");
+  if (!files.count(from)) return Status::not_found("No such file");
   if (Status parent = check_parent(to); !parent.ok()) return parent;
-  if (files.count(to) || directories.count(to)) return Status::failed(to + ": file exists");
+  if (files.count(to) || directories.count(to)) return Status::failed("File exists");
   files.name(to, files.file_of(from));
   return Status();
 }
 
 Status MemoryEnv::remove(const std::string& path) {
   log.push_back("remove " + path);
-  if (directories.count(path)) return Status::failed(path + ": is a directory");
-  return files.erase(path) ? Status() : Status::not_found(path + ": no such file");
+  if (directories.count(path)) return Status::failed("Is a directory");
+  return files.erase(path) ? Status() : Status::not_found("No such file");
 }
 
 Status MemoryEnv::exists(const std::string& path) {
-  return files.count(path) || directories.count(path) ? Status() : Status::not_found(path);
+  return files.count(path) || directories.count(path) ? Status() : Status::not_found("No such file");
 }
 
 Status MemoryEnv::sync_parent(const std::string& path) {
@@ -236,7 +236,7 @@ Status MemoryEnv::sync_parent(const std::string& path) {
 }
 
 Status MemoryEnv::lock(const std::string& path, bool, FileId* lock) {
-  if (held_locks_.count(path)) return Status::busy(path + ": held");
+  if (held_locks_.count(path)) return Status::busy("Held");
   held_locks_.insert(path);
   files[path];
   *lock = hand_out(path, files.file_of(path), true);
