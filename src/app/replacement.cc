@@ -104,11 +104,11 @@ Status clean_up(Env* env) {
   // them removes only the name.
   for (const char* name : {working_plain_name, working_colour_name}) {
     Status status = remove_if_there(env, name);
-    if (!status.ok()) return status;
+    if (!status.ok()) return status.about(name);
   }
   Status status = remove_if_there(env, commit_marker_name);
   if (status.ok()) status = env->sync_parent(commit_marker_name);
-  return status;
+  return status.about(commit_marker_name);
 }
 
 // Steps 3 and 4, each tried once more at once when it fails. Returns the
