@@ -34,7 +34,7 @@ TEST_F(E2EWindowsConventions, SlashQuestionMarkShowsTheHelpOnWindowsAndIsAnArtic
     EXPECT_EQ(box.names(), (std::vector<std::string>{"QUIREL.CFG", "a.txt"}));
   } else {
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "Unable to Read New Article\n");
+    EXPECT_TRUE(is_error_line(r.err, "Unable to Read New Article", "/?", "No such file or directory"));
   }
 }
 
@@ -54,7 +54,8 @@ TEST_F(E2EWindowsConventions, LogLinesEndInCrLfOnWindowsAndInLfElsewhere) {
 
   Result refused = run_quirel(box.dir(), {"a.txt", "b.txt"});
   EXPECT_EQ(refused.status, 1);
-  EXPECT_EQ(refused.raw_err, "Too Many Command Line Parameters" + nl);
+  EXPECT_EQ(refused.raw_err,
+            "Too Many Command Line Parameters: give one article, or none to refresh; see quirel --help" + nl);
   Result help = run_quirel(box.dir(), {"--help"});
   EXPECT_NE(help.raw_out.find("Usage: quirel [ARTICLE]" + nl + nl), std::string::npos) << help.raw_out;
 }
@@ -114,7 +115,8 @@ TEST_F(E2EWindowsConventions, ANewspaperHeldOpenIsWaitedForOnceThenReplacedByThe
   waitpid(holder, &status, 0);
   ASSERT_TRUE(box.exists("held.flag")) << "the holder never started";
   EXPECT_EQ(held.status, 3);
-  EXPECT_EQ(held.err, "Replacement Committed, Next Run Will Complete It\n");
+  EXPECT_TRUE(is_error_line(held.err, "Replacement Committed, Next Run Will Complete It", "NEWS.BBS", ""));
+  EXPECT_NE(held.err.find("held open by another program"), std::string::npos) << held.err;
   EXPECT_TRUE(box.exists("QUIREL.CMT"));
   EXPECT_EQ(box.read("NEWS.BBS"), plain);
   EXPECT_EQ(box.read("NEWS.CLR"), colour);
