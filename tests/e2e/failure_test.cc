@@ -287,7 +287,8 @@ TEST_F(E2EFailure, AFailureAfterTheCommitEndsWithStatusThreeAndTheNextRunComplet
   if (!colour.pinned()) GTEST_SKIP() << "cannot make a file immutable here (needs root and a file system that can)";
   Result r = run_quirel(box.dir(), {"a.txt"});
   EXPECT_EQ(r.status, 3);
-  EXPECT_EQ(r.err, "Replacement Committed, Next Run Will Complete It\n");
+  EXPECT_TRUE(is_error_line(r.err, "Replacement Committed, Next Run Will Complete It", "NEWS.CLR",
+                            "Operation not permitted"));
   EXPECT_EQ(r.out.find("All Done"), std::string::npos);
   EXPECT_NE(box.read("NEWS.BBS").find("New article"), std::string::npos) << "the plain newspaper is not yet new";
   EXPECT_TRUE(box.read("NEWS.CLR") == old_colour);
@@ -320,7 +321,8 @@ TEST_F(E2EFailure, ADamagedCommitMarkerStopsTheRunAndNamesTheMarker) {
     box.write("NEWS.CLR.quirel-new", "a stage");
     Result r = run_quirel(box.dir(), {"a.txt"});
     EXPECT_EQ(r.status, 1) << "case: " << c.name;
-    EXPECT_EQ(r.err, "Unable to Read QUIREL.CMT File\n") << "case: " << c.name;
+    EXPECT_EQ(r.err, "Unable to Read QUIREL.CMT File: QUIREL.CMT: damaged (not two stages and their newspapers)\n")
+        << "case: " << c.name;
     expect_old_pair();
     EXPECT_EQ(box.read("QUIREL.CMT"), c.marker) << "case: " << c.name;
     EXPECT_EQ(box.read("NEWS.CLR.quirel-new"), "a stage") << "case: " << c.name;
