@@ -1,6 +1,7 @@
 #include "app/open_files.h"
 
 #include <tuple>
+#include <vector>
 
 #include "app/own_files.h"
 #include "platform/file_stream.h"
@@ -10,20 +11,26 @@ namespace quirel {
 namespace {
 
 // Opens an old newspaper. Not found when it does not exist, which is no
-// error.
+// error. A FIFO is no newspaper: reading it would wait for a writer that
+// never comes, with the lock held against every later run.
 Status open_old(Env* env, const std::string& path, FileId* file, std::unique_ptr<TextReader>* stream) {
   Status status = env->open_read(path, file);
+  if (status.ok() && env->is_pipe(*file)) {
+    env->close(*file);
+    *file = no_file;
+    status = Status::failed("a FIFO or pipe, not a file");
+  }
   if (status.ok()) *stream = std::make_unique<TextReader>(env, *file);
   return status.about(path);
 }
 
-// Whatever stands at a working copy's name (a copy an earlier run left, or a
+// Whatever stands at a working file's name (a copy an earlier run left, or a
 // link to anything, a newspaper included) is removed, never written through.
 // This comes before the old newspapers are opened: on some systems (wine) a
 // name stays until every handle of its file is closed, and a leftover may be
 // a second name of a newspaper.
 Status remove_leftover_working_copies(Env* env) {
-  for (const char* name : {working_plain_name, working_colour_name}) {
+  for (const char* name : {working_plain_name, working_colour_name, article_spool_name}) {
     Status removed = env->remove(name);
     if (!removed.ok() && !removed.not_found()) return removed.about(name);
   }
@@ -41,6 +48,43 @@ Status create_working(Env* env, const char* name, FileId* file, std::unique_ptr<
 std::optional<Message> failed(Message message, const Status& status, Status* error) {
   *error = status;
   return message;
+}
+
+// Copies what the pipe `from` (opened as `from_path`) gives, to its end, into
+// a new file `spool`.
+Status spool_pipe(Env* env, FileId from, const std::string& from_path, const char* spool) {
+  FileId out = no_file;
+  Status status = env->create(spool, &out);
+  if (!status.ok()) return status.about(spool);
+  std::vector<char> block(64 * 1024);
+  for (;;) {
+    std::size_t got = 0;
+    status = env->read(from, block.data(), block.size(), &got).about(from_path);
+    if (!status.ok() || got == 0) break;
+    status = env->write(out, std::string_view(block.data(), got)).about(spool);
+    if (!status.ok()) break;
+  }
+  Status closed = env->close(out).about(spool);
+  return status.ok() ? closed : status;
+}
+
+// Opens the article. One from a pipe (`make-news | quirel /dev/stdin`) can be
+// read only once, and telling whether it is UTF-8 takes a read of its own:
+// it is spooled to a file first, so memory stays flat however long it is.
+Status open_new_article(Env* env, const std::string& path, WorkingFiles* files) {
+  FileId probe = no_file;
+  Status status = env->open_read(path, &probe);
+  if (!status.ok()) return status.about(path);
+  std::string source = path;
+  if (env->is_pipe(probe)) {
+    files->article_spooled = true;
+    status = spool_pipe(env, probe, path, article_spool_name);
+    source = article_spool_name;
+  }
+  env->close(probe);
+  if (!status.ok()) return status;
+  // A UTF-8 article is read converted to code page 437.
+  return open_article(env, source, &files->article_file, &files->article).about(source);
 }
 
 void close_file(Env* env, FileId* file) {
@@ -78,11 +122,6 @@ Status open_article(Env* env, const std::string& path, FileId* file, std::unique
 std::optional<Message> open_working_files(Env* env, const NewsConfig& config,
                                           const std::optional<std::string>& article_path, WorkingFiles* files,
                                           Status* error) {
-  if (article_path) {
-    // A UTF-8 article is read converted to code page 437.
-    Status status = open_article(env, *article_path, &files->article_file, &files->article);
-    if (!status.ok()) return failed(Message::unable_read_article, status.about(*article_path), error);
-  }
   // A newspaper standing where the run keeps its own files, or both
   // newspapers at one path, would be overwritten by the run itself.
   for (const std::string* path : {&config.plain_path, &config.colour_path})
@@ -97,6 +136,10 @@ std::optional<Message> open_working_files(Env* env, const NewsConfig& config,
                   error);
   Status removed = remove_leftover_working_copies(env);
   if (!removed.ok()) return failed(Message::unable_create_working, removed, error);
+  if (article_path) {
+    Status status = open_new_article(env, *article_path, files);
+    if (!status.ok()) return failed(Message::unable_read_article, status, error);
+  }
   Status plain = open_old(env, config.plain_path, &files->old_plain_file, &files->old_plain);
   if (!plain.ok() && !plain.not_found()) return failed(Message::unable_read_old, plain, error);
   Status colour = open_old(env, config.colour_path, &files->old_colour_file, &files->old_colour);
@@ -133,6 +176,10 @@ void close_working_files(Env* env, WorkingFiles* files) {
   for (FileId* file : {&files->article_file, &files->new_plain_file, &files->new_colour_file,
                        &files->old_plain_file, &files->old_colour_file})
     close_file(env, file);
+  // A spool left behind is removed by the next run; tried twice so that one
+  // hiccup does not leave it.
+  if (files->article_spooled && !env->remove(article_spool_name).ok()) env->remove(article_spool_name);
+  files->article_spooled = false;
 }
 
 }  // namespace quirel

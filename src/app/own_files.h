@@ -19,11 +19,13 @@ inline constexpr const char* commit_marker_name = "QUIREL.CMT";
 inline constexpr const char* commit_marker_temp_name = "QUIREL.CM~";
 // A working copy staged beside its newspaper is "<newspaper>.quirel-new".
 inline constexpr const char* stage_suffix = ".quirel-new";
+// An article read from a pipe, copied while the run reads it.
+inline constexpr const char* article_spool_name = "QUIREL.ART";
 
 // True when the last part of `path` names one of QUIREL's own files (the
-// configuration, the working copies, the lock, the commit marker) or ends in
-// the stage suffix, in any case. Such a path cannot be a newspaper: the run
-// would overwrite or remove it.
+// configuration, the working copies, the lock, the commit marker, the
+// article spool) or ends in the stage suffix, in any case. Such a path
+// cannot be a newspaper: the run would overwrite or remove it.
 bool names_own_file(std::string_view path);
 
 }  // namespace quirel

@@ -24,6 +24,9 @@ struct WorkingFiles {
   FileId new_colour_file = no_file;
   FileId old_plain_file = no_file;
   FileId old_colour_file = no_file;
+  // The article came from a pipe and is read from its spool file, which goes
+  // when the streams are closed.
+  bool article_spooled = false;
 
   // The streams, for the newspaper code.
   PageStreams streams() const {

@@ -18,10 +18,14 @@ class Env {
  public:
   virtual ~Env() = default;
 
-  // Opens an existing file for reading, as raw bytes. not_found when no file
+  // Opens an existing file for reading, as raw bytes, without waiting: a
+  // FIFO that no program writes to yet opens at once. not_found when no file
   // is at `path`; failed when one is there but cannot be read (no permission,
-  // a directory).
+  // a directory, a device).
   virtual Status open_read(const std::string& path, FileId* file) = 0;
+  // True when `file` is a pipe or a FIFO: its bytes can be read only once,
+  // and a read waits for its writer.
+  virtual bool is_pipe(FileId file) = 0;
   // Creates a new file at `path` for writing, as raw bytes. Never goes
   // through a link and never empties a file: fails when anything (a file, a
   // link, a directory) already stands at `path`.

@@ -51,8 +51,16 @@ class PosixEnv : public Env {
   PosixEnv() { signal(SIGPIPE, SIG_IGN); }
 
   Status open_read(const std::string& path, FileId* file) override {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK so that a FIFO without a writer does not hold the open;
+    // reads wait as usual once it is cleared.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return from_errno(errno);
+    int flags = fcntl(fd, F_GETFL);
+    if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+      Status status = from_errno(errno);
+      ::close(fd);
+      return status;
+    }
     // A directory cannot be read as text, and a device such as /dev/zero
     // would never end: neither is a newspaper or an article.
     struct stat st;
@@ -67,6 +75,11 @@ class PosixEnv : public Env {
     }
     *file = fd;
     return Status();
+  }
+
+  bool is_pipe(FileId file) override {
+    struct stat st;
+    return fstat(file, &st) == 0 && S_ISFIFO(st.st_mode);
   }
 
   Status create(const std::string& path, FileId* file) override {

@@ -177,6 +177,8 @@ class WindowsEnv : public Env {
     return Status();
   }
 
+  bool is_pipe(FileId file) override { return GetFileType(handle(file)) == FILE_TYPE_PIPE; }
+
   Status create(const std::string& path, FileId* file) override {
     // CREATE_NEW fails on any name already there, a link included.
     HANDLE h = INVALID_HANDLE_VALUE;

@@ -104,6 +104,8 @@ const std::vector<Scene>& scenes() {
     list.push_back(make_scene("first run", "NEWS.BBS", "NEWS.CLR", "NY", 0, {"article.txt"}));
     list.push_back(make_scene("run without article", "NEWS.BBS", "NEWS.CLR", "NN", 2, {}));
     list.push_back(interrupted_scene(list[0]));
+    list.push_back(make_scene("article from a pipe", "NEWS.BBS", "NEWS.CLR", "NY", 1, {"article.txt"}));
+    list.back().before.pipes.insert("article.txt");
     for (Scene& scene : list) settle(&scene);
     return list;
   }();
@@ -115,7 +117,7 @@ std::vector<std::string> strays(const MemoryEnv& env) {
   for (const auto& [path, bytes] : env.files) {
     std::string_view name(path);
     if (name == "TEMP.BBS" || name == "TEMP.CLR" || name == commit_marker_name || name == commit_marker_temp_name ||
-        name.ends_with(stage_suffix))
+        name == article_spool_name || name.ends_with(stage_suffix))
       found.push_back(path);
   }
   return found;
@@ -152,9 +154,10 @@ std::vector<Message> expected_failures(const std::vector<std::string>& log) {
         m = Message::unable_read_marker;
       else
         m = Message::unable_replace_newspaper;  // completing an interrupted replacement
-    } else if (detail.find("article.txt") != std::string::npos) {
+    } else if (detail.find("article.txt") != std::string::npos ||
+               (detail.find(article_spool_name) != std::string::npos && op != "remove")) {
       m = Message::unable_read_article;
-    } else if (detail.find("TEMP.") != std::string::npos) {
+    } else if (detail.find("TEMP.") != std::string::npos || detail.find(article_spool_name) != std::string::npos) {
       m = op == "open" || op == "remove" ? Message::unable_create_working : Message::unable_write_newspaper;
     } else {
       m = Message::unable_read_old;

@@ -206,8 +206,8 @@ TEST_F(E2EFailure, ANewspaperReplacedByADirectoryIsLeftAloneWithItsPartner) {
 }
 
 // Permissions do not stop root, so the read errors come from files that
-// fail every read (/proc/self/mem of the reading process at offset 0) and
-// the endless input from /dev/zero.
+// fail every read (/proc/self/mem of the reading process at offset 0), the
+// endless input from /dev/zero, and the input that never comes from a FIFO.
 TEST_F(E2EFailure, InputThatCannotBeReadOrNeverEndsStopsTheRunWithTheOldPair) {
   if (under_runner()) GTEST_SKIP() << "the unreadable files are Linux ones";
   struct stat st;
@@ -229,7 +229,12 @@ TEST_F(E2EFailure, InputThatCannotBeReadOrNeverEndsStopsTheRunWithTheOldPair) {
       {"old plain newspaper never ends", "NEWS.BBS", "/dev/zero", "a.txt", "Unable to Read Old Newspaper",
        "Is a device, not a file"},
       {"article never ends", "b.txt", "/dev/zero", "b.txt", "Unable to Read New Article", "Is a device, not a file"},
+      // Opening a FIFO no one writes to waits, and the run would hold its
+      // lock against every later run for as long.
+      {"old colour newspaper is a FIFO", "NEWS.CLR", box.path("news.fifo"), "a.txt", "Unable to Read Old Newspaper",
+       "a FIFO or pipe, not a file"},
   };
+  ASSERT_EQ(mkfifo(box.path("news.fifo").c_str(), 0644), 0);
   for (const Case& c : cases) {
     box.write("NEWS.BBS", old_plain);
     box.write("NEWS.CLR", old_colour);

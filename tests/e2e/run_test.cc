@@ -225,6 +225,33 @@ TEST_F(E2ERun, NewspaperPathThatCollidesWithTheRunsOwnFilesIsRefused) {
   expect_old_pair_untouched();
 }
 
+// An article from a pipe can be read only once; it is posted whole, UTF-8
+// conversion included, and the copy the run keeps of it goes afterwards.
+TEST_F(E2ERun, AnArticleFromAPipeIsPostedWhole) {
+  if (under_runner()) GTEST_SKIP() << "/dev/stdin is a Unix name";
+  const char* binary = std::getenv("QUIREL_BINARY");
+  std::string program = binary && *binary ? binary : QUIREL_BINARY;
+  struct Case {
+    const char* name;
+    std::string printf_format;  // printf's escapes: \\r, \\n, \\303 ...
+    std::string headline, body;  // as the plain newspaper holds them
+  } cases[] = {
+      {"plain text", "Piped headline\\r\\nfirst line\\r\\nsecond line\\r\\n", "Piped headline",
+       "first line\r\nsecond line\r\n"},
+      {"UTF-8", "Caf\\303\\251 news\\r\\nna\\303\\257ve\\r\\n", "Caf\x82 news", "na\x8Bve\r\n"},
+  };
+  for (const Case& c : cases) {
+    std::remove(box.path("NEWS.BBS").c_str());
+    std::remove(box.path("NEWS.CLR").c_str());
+    Result r = run_command(box.dir(), {"sh", "-c", "printf '" + c.printf_format + "' | \"$0\" /dev/stdin", program});
+    EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+    std::string plain = box.read("NEWS.BBS");
+    EXPECT_NE(plain.find("\xB9 " + c.headline + " \xCC"), std::string::npos) << c.name << ": " << plain;
+    EXPECT_NE(plain.find("\xBC\r\n" + c.body), std::string::npos) << c.name << ": " << plain;
+    EXPECT_EQ(box.names(), (std::vector<std::string>{"NEWS.BBS", "NEWS.CLR", "QUIREL.CFG"})) << c.name;
+  }
+}
+
 TEST_F(E2ERun, HelpAndVersionTouchNoFile) {
   Sandbox empty;
   for (std::string option : {"--help", "-h", "--version"}) {

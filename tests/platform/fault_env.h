@@ -59,6 +59,7 @@ class FaultEnv : public Env {
   std::string injected;
 
   Status open_read(const std::string& path, FileId* file) override;
+  bool is_pipe(FileId file) override { return inner_->is_pipe(file); }
   Status create(const std::string& path, FileId* file) override;
   Status read(FileId file, char* buffer, std::size_t size, std::size_t* got) override;
   Status write(FileId file, std::string_view bytes) override;

@@ -163,10 +163,13 @@ Status MemoryEnv::create(const std::string& path, FileId* file) {
 Status MemoryEnv::read(FileId file, char* buffer, std::size_t size, std::size_t* got) {
   Open& f = open_.at(file);
   if (unreadable.count(f.path)) return Status::failed("Input/output error");
-  const std::string& data = files.data(f.file);
+  std::string& data = files.data(f.file);
   std::size_t n = std::min(size, data.size() - std::min(f.position, data.size()));
   std::copy_n(data.data() + f.position, n, buffer);
-  f.position += n;
+  if (pipes.count(f.path))
+    data.erase(0, n);
+  else
+    f.position += n;
   *got = n;
   return Status();
 }

@@ -3,8 +3,8 @@
 //
 // Files and their names are kept apart, as on a disk: a file holds bytes, a
 // name in a directory refers to a file, and one file may have several names
-// (link). create() makes a new file and refuses a name already there; rename() moves a
-// name; remove() takes one away. An open file keeps its bytes even when its
+// (link). create() makes a new file and refuses a name already there;
+// rename() moves a name; remove() takes one away. An open file keeps its bytes even when its
 // name is removed or renamed over.
 //
 // The files also remember what is durable, so that a power cut can be
@@ -160,6 +160,8 @@ class MemoryEnv : public Env {
   // Whether link() gives a second name (a file system with hard links) or
   // fails (FAT, another volume).
   bool links = true;
+  // Files that are pipes: what one open reads is gone for the next.
+  std::set<std::string> pipes;
   LocalTime clock{1991, 6, 1, 15, 45};
   bool terminal = false;
   // Whether the Env follows Windows conventions (quoted paths, /?).
@@ -172,6 +174,7 @@ class MemoryEnv : public Env {
   std::vector<std::string> log;
 
   Status open_read(const std::string& path, FileId* file) override;
+  bool is_pipe(FileId file) override { return pipes.count(open_.at(file).path) > 0; }
   Status create(const std::string& path, FileId* file) override;
   Status read(FileId file, char* buffer, std::size_t size, std::size_t* got) override;
   Status write(FileId file, std::string_view bytes) override;
