@@ -122,7 +122,9 @@ class E2ESyncOrder : public ::testing::Test {
     EXPECT_EQ(run_quirel(box.dir(), {"old.txt"}).status, 0);
     old_plain = box.read(config.plain_path);
     box.write("a.txt", "New article\r\nIts body.\r\n");
-    std::vector<std::string> tool = {"strace", "-o", box.path("trace")};
+    // LeakSanitizer cannot run under ptrace; a sanitizer build is traced
+    // without it.
+    std::vector<std::string> tool = {"strace", "-E", "ASAN_OPTIONS=detect_leaks=0", "-o", box.path("trace")};
     tool.insert(tool.end(), traced_calls.begin(), traced_calls.end());
     tool.insert(tool.end(), extra.begin(), extra.end());
     Result r = run_quirel_under(box.dir(), tool, {"a.txt"});
