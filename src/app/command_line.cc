@@ -36,6 +36,7 @@ CommandLine preview(const std::vector<std::string>& arguments) {
 
 const std::string_view usage_text =
     "Usage: quirel [ARTICLE]\n"
+    "       quirel --post-from DIR\n"
     "\n"
     "Puts the article ARTICLE (a text file whose first line is the headline)\n"
     "on top of the newspaper pair named in QUIREL.CFG in the working directory,\n"
@@ -44,6 +45,16 @@ const std::string_view usage_text =
     "\n"
     "  -h, --help     show this help and exit (on Windows also /?)\n"
     "      --version  show the version and exit\n"
+    "      --post-from DIR  post every article waiting in DIR (its *.txt files,\n"
+    "                 oldest first, so the newest ends on top), one run each,\n"
+    "                 and move each into DIR/posted (made when missing) under\n"
+    "                 its name with the date and time added, as in\n"
+    "                 incoming/posted/MEETING-20261222-1005.TXT. The move is\n"
+    "                 part of the run's commit, so each article reaches the\n"
+    "                 newspaper exactly once, even after a crash or power cut.\n"
+    "                 An empty article is left waiting; an unreadable one too,\n"
+    "                 and the exit status is then 1. With nothing waiting the\n"
+    "                 newspapers are left as they are.\n"
     "      --preview  show the colour newspaper in UTF-8 on this terminal, as\n"
     "                 callers see it (page it with: quirel --preview | less -R)\n"
     "      --preview --plain  the same for the plain newspaper\n"
@@ -63,6 +74,14 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments, bool w
   if (std::find(arguments.begin(), arguments.end(), "--preview") != arguments.end()) return preview(arguments);
 
   CommandLine line = action(CommandLine::Action::run);
+  if (!arguments.empty() && arguments[0] == "--post-from") {
+    if (arguments.size() < 2 || arguments[1].empty())
+      return invalid("quirel: --post-from needs the folder the articles wait in, as in: quirel --post-from incoming");
+    line.action = arguments.size() > 2 ? CommandLine::Action::usage_error : CommandLine::Action::post_from;
+    if (arguments.size() > 2) line.error = UsageError::too_many_parameters;
+    line.incoming = arguments[1];
+    return line;
+  }
   if (arguments.size() > 1) {
     line.action = CommandLine::Action::usage_error;
     line.error = UsageError::too_many_parameters;

@@ -26,9 +26,10 @@ enum class UsageError {
 };
 
 struct CommandLine {
-  enum class Action { run, preview, help, version, usage_error };
+  enum class Action { run, post_from, preview, help, version, usage_error };
   Action action = Action::run;
   std::optional<std::string> article;  // run: the article to post; none: refresh only
+  std::string incoming;                // post_from: the folder the articles wait in
   PreviewOptions preview;              // preview
   UsageError error = UsageError::none; // usage_error
   std::string message;                 // usage_error with invalid_option: one line, no line end
@@ -40,6 +41,9 @@ struct CommandLine {
 //   alone: version;
 // - "--preview" anywhere among them: a preview, every other argument being
 //   "--plain";
+// - "--post-from DIR" first: posting every article waiting in DIR; without
+//   DIR (or an empty one) a usage error, with more after it too many
+//   parameters;
 // - otherwise no argument: a refresh; one: the article to post (whatever it
 //   looks like: an article whose name begins with '-' may be given as
 //   ./-name); more: too many parameters.

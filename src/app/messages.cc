@@ -28,6 +28,12 @@ MessageText message_text(Message message) {
     case Message::completing_replacement: return {"Completing Interrupted Newspaper Replacement", false, 54};
     case Message::replacement_committed: return {"Replacement Committed, Next Run Will Complete It", true, 53};
     case Message::unable_read_marker: return {"Unable to Read QUIREL.CMT File", true, 53};
+    case Message::unable_use_incoming: return {"Unable to Use Incoming Folder", true, 53};
+    case Message::nothing_waiting: return {"No Articles Waiting, Nothing Refreshed", false, 54};
+    case Message::posting_article: return {"Posting Waiting Article", false, 54};
+    case Message::article_posted: return {"Article Moved to Posted Folder", false, 54};
+    case Message::empty_article_waiting: return {"Empty Article Left Waiting", false, 54};
+    case Message::refused_article_waiting: return {"Refused Article Left Waiting", true, 53};
   }
   return {"", false, 0};  // not a Message
 }

@@ -28,6 +28,12 @@ enum class Message {
   completing_replacement,
   replacement_committed,
   unable_read_marker,
+  unable_use_incoming,
+  nothing_waiting,
+  posting_article,
+  article_posted,
+  empty_article_waiting,
+  refused_article_waiting,
 };
 
 struct MessageText {

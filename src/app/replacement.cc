@@ -1,5 +1,7 @@
 #include "app/replacement.h"
 
+#include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "app/own_files.h"
@@ -56,7 +58,17 @@ Status stage(Env* env, const Move& move) {
   return copy_file(env, move.working, move.stage).about(move.target);
 }
 
-Status write_marker(Env* env, const std::vector<Move>& moves) {
+// What a marker records: the pair's moves, and the article's when one is
+// posted from a folder.
+struct Commit {
+  std::vector<Move> moves;
+  std::optional<ArticleMove> article;
+};
+
+// Writes the marker under a temporary name and renames it. *named tells
+// whether it got its name, even when the sync of its folder then failed:
+// from there on the replacement may be decided, so nothing of it is undone.
+Status write_marker(Env* env, const Commit& commit, bool* named) {
   Status status = remove_if_there(env, commit_marker_temp_name);
   if (!status.ok()) return status.about(commit_marker_name);
   FileId file = no_file;
@@ -64,10 +76,16 @@ Status write_marker(Env* env, const std::vector<Move>& moves) {
   if (!status.ok()) return status.about(commit_marker_name);
   {
     TextWriter out(env, file);
-    for (const Move& move : moves) {
+    for (const Move& move : commit.moves) {
       out.write(move.stage);
       out.end_line();
       out.write(move.target);
+      out.end_line();
+    }
+    if (commit.article) {
+      out.write(commit.article->from);
+      out.end_line();
+      out.write(commit.article->to);
       out.end_line();
     }
     status = out.flush();
@@ -75,24 +93,80 @@ Status write_marker(Env* env, const std::vector<Move>& moves) {
   if (status.ok()) status = env->sync(file);
   status = close_keeping(env, file, status);
   if (status.ok()) status = env->rename(commit_marker_temp_name, commit_marker_name);
-  if (status.ok()) status = env->sync_parent(commit_marker_name);
-  if (!status.ok()) env->remove(commit_marker_temp_name);
-  return status.about(commit_marker_name);
+  if (!status.ok()) {
+    env->remove(commit_marker_temp_name);
+    return status.about(commit_marker_name);
+  }
+  *named = true;
+  return env->sync_parent(commit_marker_name).about(commit_marker_name);
 }
 
-// Step 3: the renames and the sync of the newspapers' directories. Stages
-// already renamed (by an interrupted run) are skipped, so it can be repeated.
-Status publish(Env* env, const std::vector<Move>& moves) {
-  for (const Move& move : moves) {
+// Whether the files at `a` and `b` hold the same bytes.
+Status same_bytes(Env* env, const std::string& a, const std::string& b, bool* same) {
+  FileId files[2] = {no_file, no_file};
+  Status status = env->open_read(a, &files[0]);
+  if (status.ok()) status = env->open_read(b, &files[1]);
+  std::vector<char> blocks[2] = {std::vector<char>(block_size), std::vector<char>(block_size)};
+  *same = true;
+  while (status.ok() && *same) {
+    std::size_t got[2] = {0, 0};
+    for (int i = 0; i < 2 && status.ok(); ++i) {
+      // Each block is filled, so that reads that end at other places still
+      // compare alike.
+      for (std::size_t n = 1; status.ok() && n > 0 && got[i] < blocks[i].size(); got[i] += n)
+        status = env->read(files[i], blocks[i].data() + got[i], blocks[i].size() - got[i], &n);
+    }
+    if (!status.ok()) break;
+    *same = got[0] == got[1] && std::equal(blocks[0].begin(), blocks[0].begin() + got[0], blocks[1].begin());
+    if (got[0] == 0) break;
+  }
+  for (FileId file : files)
+    if (file != no_file) status = close_keeping(env, file, status);
+  return status;
+}
+
+// The article's move, unless it was made already. Its posted name was free
+// when the marker was written, so a file there is the moved article. Its
+// waiting name is then gone, or still there for the same file (a disk that
+// kept only one end of the rename): that name is removed. A file with other
+// bytes under the waiting name is a new article of the same name and stays
+// for the next posting.
+Status move_article(Env* env, const ArticleMove& article) {
+  Status moved = env->exists(article.to);
+  if (!moved.ok() && !moved.not_found()) return moved.about(article.to);
+  Status waiting = env->exists(article.from);
+  if (waiting.not_found()) return Status();
+  if (!waiting.ok()) return waiting.about(article.from);
+  if (moved.not_found()) return env->rename(article.from, article.to).about(article.from);
+  bool same = false;
+  Status status = same_bytes(env, article.from, article.to, &same);
+  if (!status.ok() || !same) return status.about(article.from);
+  return remove_if_there(env, article.from).about(article.from);
+}
+
+// Step 3: the renames and the sync of the directories. Stages already
+// renamed (by an interrupted run) are skipped, so it can be repeated.
+Status publish(Env* env, const Commit& commit) {
+  for (const Move& move : commit.moves) {
     Status there = env->exists(move.stage);
     if (there.not_found()) continue;
     if (!there.ok()) return there.about(move.target);
     Status status = env->rename(move.stage, move.target);
     if (!status.ok()) return status.about(move.target);
   }
-  for (const Move& move : moves) {
-    Status status = env->sync_parent(move.target);
-    if (!status.ok()) return status.about(move.target);
+  if (commit.article) {
+    Status status = move_article(env, *commit.article);
+    if (!status.ok()) return status;
+  }
+  std::vector<std::string> synced;
+  for (const Move& move : commit.moves) synced.push_back(move.target);
+  if (commit.article) {
+    synced.push_back(commit.article->to);
+    synced.push_back(commit.article->from);
+  }
+  for (const std::string& path : synced) {
+    Status status = env->sync_parent(path);
+    if (!status.ok()) return status.about(path);
   }
   return Status();
 }
@@ -114,18 +188,20 @@ Status clean_up(Env* env) {
 // Steps 3 and 4, each tried once more at once when it fails. Returns the
 // failure of step 3, when the pair could not be put in place; one of step 4
 // goes to *left, and the marker then stays for the next run to finish.
-Status finish(Env* env, const std::vector<Move>& moves, Status* left) {
-  Status status = publish(env, moves);
-  if (!status.ok()) status = publish(env, moves);
+Status finish(Env* env, const Commit& commit, Status* left) {
+  Status status = publish(env, commit);
+  if (!status.ok()) status = publish(env, commit);
   if (!status.ok()) return status;
   *left = clean_up(env);
   if (!left->ok()) *left = clean_up(env);
   return Status();
 }
 
-// The marker names each stage and its newspaper, a line each. One that is not
-// exactly that (empty, cut short, or changed by hand) is not guessed at.
-bool read_marker(Env* env, std::vector<Move>* moves, Status* error) {
+// The marker names each stage and its newspaper, a line each, and after
+// them, when an article was posted from a folder, its name and its posted
+// name. One that is not exactly that (empty, cut short, or changed by hand)
+// is not guessed at. Markers of the pair alone are read as before.
+bool read_marker(Env* env, Commit* commit, Status* error) {
   FileId file = no_file;
   Status status = env->open_read(commit_marker_name, &file);
   if (!status.ok()) {
@@ -135,9 +211,14 @@ bool read_marker(Env* env, std::vector<Move>* moves, Status* error) {
   TextReader in(env, file);
   std::vector<std::string> lines;
   std::string line;
-  while (lines.size() < 4 && in.read_line(&line)) lines.push_back(line);
   // A last line without its line end was cut short.
-  bool whole = lines.size() == 4 && !in.at_end() && !in.read_line(&line);
+  bool ended = false;
+  while (lines.size() < 7 && in.read_line(&line)) {
+    lines.push_back(line);
+    ended = !in.at_end();
+  }
+  bool whole = (lines.size() == 4 || lines.size() == 6) && ended;
+  if (whole && lines.size() == 6) whole = !lines[4].empty() && !lines[5].empty();
   status = close_keeping(env, file, in.error());
   if (!status.ok()) {
     *error = status.about(commit_marker_name);
@@ -149,21 +230,25 @@ bool read_marker(Env* env, std::vector<Move>* moves, Status* error) {
     *error = Status::failed("damaged (not two stages and their newspapers)").about(commit_marker_name);
     return false;
   }
-  for (std::size_t i = 0; i < 4; i += 2) moves->push_back(Move{"", lines[i], lines[i + 1]});
+  for (std::size_t i = 0; i < 4; i += 2) commit->moves.push_back(Move{"", lines[i], lines[i + 1]});
+  if (lines.size() == 6) commit->article = ArticleMove{lines[4], lines[5]};
   return true;
 }
 
 }  // namespace
 
-Replacement replace_newspapers(Env* env, const NewsConfig& config, Status* error) {
+Replacement replace_newspapers(Env* env, const NewsConfig& config, const ArticleMove* article, Status* error) {
   if (config.plain_path.empty() || config.colour_path.empty()) {
     *error = Status::failed("a newspaper path (line 1 or 2) is empty").about(config_file_name);
     return Replacement::not_made;
   }
-  std::vector<Move> moves = {
+  Commit commit;
+  commit.moves = {
       {working_plain_name, config.plain_path + stage_suffix, config.plain_path},
       {working_colour_name, config.colour_path + stage_suffix, config.colour_path},
   };
+  if (article) commit.article = *article;
+  const std::vector<Move>& moves = commit.moves;
   Status status;
   for (const Move& move : moves) {
     status = stage(env, move);
@@ -172,14 +257,21 @@ Replacement replace_newspapers(Env* env, const NewsConfig& config, Status* error
   for (const Move& move : moves) {
     if (status.ok()) status = env->sync_parent(move.stage).about(move.target);
   }
-  if (status.ok()) status = write_marker(env, moves);
+  bool named = false;
+  if (status.ok()) status = write_marker(env, commit, &named);
+  if (!status.ok() && named) {
+    // With the stages gone, its roll-forward would move the article without
+    // posting it; the next run makes the marker durable before it goes on.
+    *error = status;
+    return Replacement::committed;
+  }
   if (!status.ok()) {
     for (const Move& move : moves) env->remove(move.stage);
     *error = status;
     return Replacement::not_made;
   }
   Status left;
-  status = finish(env, moves, &left);
+  status = finish(env, commit, &left);
   if (!status.ok()) {
     *error = status;
     return Replacement::committed;
@@ -190,16 +282,19 @@ Replacement replace_newspapers(Env* env, const NewsConfig& config, Status* error
 Recovery complete_interrupted_replacement(Env* env, Status* error) {
   Status there = env->exists(commit_marker_name);
   if (there.not_found()) return Recovery::none;
-  std::vector<Move> moves;
+  Commit commit;
   if (!there.ok()) {
     *error = there.about(commit_marker_name);
     return Recovery::unreadable_marker;
   }
-  if (!read_marker(env, &moves, error)) return Recovery::unreadable_marker;
+  if (!read_marker(env, &commit, error)) return Recovery::unreadable_marker;
+  // The run that wrote the marker may have stopped before its folder was
+  // synced; nothing is moved before the marker is durable.
+  Status status = env->sync_parent(commit_marker_name).about(commit_marker_name);
   // A run must not go on while the working copies are still there: they
   // may be second names of the new newspapers.
   Status left;
-  Status status = finish(env, moves, &left);
+  if (status.ok()) status = finish(env, commit, &left);
   if (status.ok()) status = left;
   if (!status.ok()) {
     *error = status;

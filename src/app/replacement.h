@@ -6,11 +6,16 @@
 //    system allows it, else a synced copy. Their directories are synced.
 // 2. The commit marker QUIREL.CMT is written in the working directory (via a
 //    temporary name, synced): from here on the replacement is decided.
-// 3. Each stage is renamed over its newspaper (one atomic step each), and
-//    the newspapers' directories are synced.
+//    When the run posts an article from a folder, the marker also names the
+//    article and the name it is to have in the posted folder.
+// 3. Each stage is renamed over its newspaper (one atomic step each), the
+//    article (if any) is moved to its posted name, and the directories of
+//    the newspapers and of the article's two names are synced.
 // 4. The working copies are removed, then the marker.
-// A run that finds the marker completes steps 3 and 4 before anything else,
-// so after a crash the pair is either both old (no marker) or both new.
+// A run that finds the marker makes it durable and completes steps 3 and 4
+// before anything else, so after a crash the pair is either both old (no
+// marker) or both new, and an article is either still waiting and not in
+// the newspaper, or in it and moved.
 #pragma once
 
 #include <string>
@@ -26,9 +31,18 @@ enum class Replacement {
   committed,  // failed after the commit: the marker stays, the next run completes it
 };
 
-// Replaces both newspapers by the closed, synced working copies; on failure
-// the reason is in *error. The working copies stay in every case.
-Replacement replace_newspapers(Env* env, const NewsConfig& config, Status* error);
+// The move of a posted article out of the folder where it waited. `to` must
+// name no file yet: a file found there is taken for the move already made.
+struct ArticleMove {
+  std::string from, to;
+};
+
+// Replaces both newspapers by the closed, synced working copies and, with
+// `article`, moves the article as part of the same commit; on failure the
+// reason is in *error. The working copies stay in every case. A marker that
+// got its name counts as the commit, even when its folder could not be
+// synced after it.
+Replacement replace_newspapers(Env* env, const NewsConfig& config, const ArticleMove* article, Status* error);
 
 enum class Recovery {
   none,               // no marker: nothing was interrupted

@@ -1,9 +1,11 @@
 #include "app/run.h"
 
 #include <optional>
+#include <string_view>
 
 #include "app/banner.h"
 #include "app/command_line.h"
+#include "app/incoming_folder.h"
 #include "app/open_files.h"
 #include "app/own_files.h"
 #include "app/preview.h"
@@ -51,17 +53,24 @@ void release_lock(Run* run) {
 constexpr int status_error = 1;
 constexpr int status_committed = 3;
 
+// Every stream closed and, unless kept, the working copies of this run
+// removed; the run's files are then ready for another article.
+void drop_working_files(Run* run, bool keep_working_copies) {
+  close_working_files(run->env, &run->files);
+  if (!keep_working_copies) {
+    if (run->files.new_plain) run->env->remove(working_plain_name);
+    if (run->files.new_colour) run->env->remove(working_colour_name);
+  }
+  run->files = WorkingFiles{};
+}
+
 // The orderly early end: the message with its detail (the file and the
 // system's reason, or what to do instead), every stream closed, the working
 // copies of this run removed, the cursor shown at row 15.
 int fatal_stop(Run* run, Message message, std::string_view detail, bool keep_working_copies = false,
                int status = status_error) {
   show_failure(&run->status, message, detail);
-  close_working_files(run->env, &run->files);
-  if (!keep_working_copies) {
-    if (run->files.new_plain) run->env->remove(working_plain_name);
-    if (run->files.new_colour) run->env->remove(working_colour_name);
-  }
+  drop_working_files(run, keep_working_copies);
   release_lock(run);
   leave_screen(run, true);
   return status;
@@ -75,6 +84,136 @@ Status take_lock(Run* run) {
   }
   if (!status.ok()) run->lock = no_file;
   return status.about(lock_file_name);
+}
+
+// Why a newspaper could not be made: the message, whether the working
+// copies are kept (they are the new newspapers once the replacement began),
+// and the exit status.
+struct Failure {
+  Message message;
+  std::string detail;  // the file and the system's reason
+  bool keep_working_copies = false;
+  int status = status_error;
+};
+
+// One article's run, or a refresh without one, once the lock is held and an
+// interrupted replacement completed: the new pair built and put in place,
+// with `move` as part of its commit. On failure the streams are closed and
+// the working copies removed unless kept.
+std::optional<Failure> make_newspapers(Run* run, const NewsConfig& config,
+                                       const std::optional<std::string>& article_path, const ArticleMove* move) {
+  Env* env = run->env;
+  Status error;
+  std::optional<Failure> failure;
+  show_status(&run->status, Message::preparing_files);
+  // The newspaper code reads the clock and reports its steps through these.
+  const Clock clock = [env] { return env->now(); };
+  const Progress progress = [run](Step step) { show_step(&run->status, step); };
+  if (std::optional<Message> opened = open_working_files(env, config, article_path, &run->files, &error)) {
+    failure = Failure{*opened, error.reason};
+  } else if (error = write_front_page(run->files.streams(), config, clock, progress); !error.ok()) {
+    failure = Failure{Message::unable_read_article, error.about(article_path.value_or("")).reason};
+  } else if (error = carry_over_articles(run->files.streams(), config, clock, progress); !error.ok()) {
+    const std::string& failed = run->files.old_plain->failed() ? config.plain_path : config.colour_path;
+    failure = Failure{Message::unable_read_old, error.about(failed).reason};
+  } else if (!finish_working_copies(env, &run->files, &error)) {
+    failure = Failure{Message::unable_write_newspaper, error.reason};
+  }
+  if (failure) {
+    drop_working_files(run, false);
+    return failure;
+  }
+  close_working_files(env, &run->files);
+
+  show_status(&run->status, Message::deleting_renaming);
+  // The working copies stay: they are the new newspapers, and with a commit
+  // the next run completes the replacement from them.
+  Replacement replaced = replace_newspapers(env, config, move, &error);
+  drop_working_files(run, true);
+  if (replaced == Replacement::not_made) return Failure{Message::unable_replace_newspaper, error.reason, true};
+  if (replaced == Replacement::committed)
+    return Failure{Message::replacement_committed, error.reason, true, status_committed};
+  return std::nullopt;
+}
+
+// Posts every article waiting in `folder`, oldest first, each with a run of
+// its own under the lock already held, and each moved into the posted
+// folder as part of its run's commit.
+int post_from(Run* run, const NewsConfig& config, const std::string& folder) {
+  Env* env = run->env;
+  std::vector<FileEntry> files;
+  Status status = env->list_files(folder, &files);
+  if (!status.ok()) return fatal_stop(run, Message::unable_use_incoming, status.about(folder).reason);
+  // An empty article is left waiting: most likely it is still being
+  // written. When nothing else waits, nothing is touched, so that a folder
+  // watcher is not set off again.
+  std::vector<FileEntry> articles;
+  for (const FileEntry& article : waiting_articles(files)) {
+    if (article.size > 0)
+      articles.push_back(article);
+    else
+      show_status_about(&run->status, Message::empty_article_waiting, path_in(folder, article.name));
+  }
+  if (articles.empty()) {
+    show_status(&run->status, Message::nothing_waiting);
+    release_lock(run);
+    leave_screen(run, false);
+    return 0;
+  }
+  // Both folders must take the moves before anything is posted.
+  const std::string posted = path_in(folder, posted_folder_name);
+  status = env->check_writable(folder).about(folder);
+  if (status.ok()) status = env->make_directory(posted).about(posted);
+  if (status.ok()) status = env->sync_parent(posted).about(folder);
+  if (status.ok()) status = env->check_writable(posted).about(posted);
+  if (!status.ok()) return fatal_stop(run, Message::unable_use_incoming, status.reason);
+
+  bool refused = false;
+  for (std::size_t i = 0; i < articles.size(); ++i) {
+    // A replacement whose clean-up failed leaves its marker, and its working
+    // copies may be second names of the new newspapers: the next article's
+    // run would empty them. The next run finishes it first.
+    if (i > 0) {
+      Status left = env->exists(commit_marker_name);
+      if (left.ok())
+        return fatal_stop(run, Message::replacement_committed, "the previous article's replacement is to be finished",
+                          true, status_committed);
+      if (!left.not_found())
+        return fatal_stop(run, Message::unable_replace_newspaper, left.about(commit_marker_name).reason, true);
+    }
+    const std::string& name = articles[i].name;
+    const std::string path = path_in(folder, name);
+    show_status_about(&run->status, Message::posting_article, path);
+    // A name that the marker cannot hold as one line, or whose posted name
+    // the system cannot even look up, is refused like an unreadable article.
+    std::optional<Failure> failure;
+    ArticleMove move{path, ""};
+    const LocalTime now = env->now();
+    if (has_control_byte(name))
+      failure = Failure{Message::unable_read_article, path + ": a control character in the name"};
+    for (int attempt = 1; !failure && move.to.empty(); ++attempt) {
+      std::string candidate = path_in(posted, posted_name(name, now, attempt));
+      Status there = env->exists(candidate);
+      if (there.not_found())
+        move.to = candidate;
+      else if (!there.ok())
+        failure = Failure{Message::unable_read_article, there.about(candidate).reason};
+    }
+    if (!failure) failure = make_newspapers(run, config, path, &move);
+    if (failure && failure->message == Message::unable_read_article) {
+      show_failure(&run->status, Message::unable_read_article, failure->detail);
+      show_status_about(&run->status, Message::refused_article_waiting, path);
+      refused = true;
+      continue;
+    }
+    if (failure)
+      return fatal_stop(run, failure->message, failure->detail, failure->keep_working_copies, failure->status);
+    show_status_about(&run->status, Message::article_posted, move.to);
+  }
+  release_lock(run);
+  if (!refused) show_status(&run->status, Message::all_done);
+  leave_screen(run, refused);
+  return refused ? status_error : 0;
 }
 
 }  // namespace
@@ -95,6 +234,7 @@ int run(const std::vector<std::string>& arguments, Env* env) {
       env->console_write_error(line.message + "\n");
       return 1;
     case CommandLine::Action::run:
+    case CommandLine::Action::post_from:
       break;
   }
 
@@ -115,31 +255,10 @@ int run(const std::vector<std::string>& arguments, Env* env) {
   if (recovery == Recovery::unreadable_marker) return fatal_stop(&run, Message::unable_read_marker, error.reason, true);
   if (recovery == Recovery::completed) show_status(&run.status, Message::completing_replacement);
 
-  show_status(&run.status, Message::preparing_files);
-  if (std::optional<Message> failure = open_working_files(env, config, line.article, &run.files, &error))
-    return fatal_stop(&run, *failure, error.reason);
+  if (line.action == CommandLine::Action::post_from) return post_from(&run, config, line.incoming);
 
-  // The newspaper code reads the clock and reports its steps through these.
-  const Clock clock = [env] { return env->now(); };
-  const Progress progress = [&run](Step step) { show_step(&run.status, step); };
-  error = write_front_page(run.files.streams(), config, clock, progress);
-  if (!error.ok()) return fatal_stop(&run, Message::unable_read_article, error.about(*line.article).reason);
-  error = carry_over_articles(run.files.streams(), config, clock, progress);
-  if (!error.ok()) {
-    const std::string& failed = run.files.old_plain->failed() ? config.plain_path : config.colour_path;
-    return fatal_stop(&run, Message::unable_read_old, error.about(failed).reason);
-  }
-  if (!finish_working_copies(env, &run.files, &error))
-    return fatal_stop(&run, Message::unable_write_newspaper, error.reason);
-  close_working_files(env, &run.files);
-
-  show_status(&run.status, Message::deleting_renaming);
-  // The working copies stay: they are the new newspapers, and with a commit
-  // the next run completes the replacement from them.
-  Replacement replaced = replace_newspapers(env, config, &error);
-  if (replaced == Replacement::not_made) return fatal_stop(&run, Message::unable_replace_newspaper, error.reason, true);
-  if (replaced == Replacement::committed)
-    return fatal_stop(&run, Message::replacement_committed, error.reason, true, status_committed);
+  if (std::optional<Failure> failure = make_newspapers(&run, config, line.article, nullptr))
+    return fatal_stop(&run, failure->message, failure->detail, failure->keep_working_copies, failure->status);
 
   show_status(&run.status, Message::all_done);
   release_lock(&run);

@@ -8,12 +8,14 @@ namespace quirel {
 
 StatusLine make_status_line(Env* env) { return StatusLine{env, env->console_is_terminal(), std::nullopt}; }
 
-void show_status(StatusLine* status, Message message) {
-  if (status->shown == message) return;
+namespace {
+
+void show(StatusLine* status, Message message, std::string_view detail) {
   status->shown = message;
   const MessageText& m = message_text(message);
   if (!status->terminal) {
     std::string line(m.text);
+    if (!detail.empty()) line += ": " + printable(detail);
     line.push_back('\n');
     if (m.error)
       status->env->console_write_error(line);
@@ -26,6 +28,17 @@ void show_status(StatusLine* status, Message message) {
   if (text.size() < m.width) text.append(m.width - text.size(), ' ');
   status->env->console_move_to(status_row, 1);
   status->env->console_write(text);
+}
+
+}  // namespace
+
+void show_status(StatusLine* status, Message message) {
+  if (status->shown == message) return;
+  show(status, message, {});
+}
+
+void show_status_about(StatusLine* status, Message message, std::string_view detail) {
+  show(status, message, detail);
 }
 
 void show_step(StatusLine* status, Step step) {

@@ -26,6 +26,12 @@ StatusLine make_status_line(Env* env);
 // step repeats for every line of a newspaper costs nothing after the first.
 void show_status(StatusLine* status, Message message);
 
+// Shows `message` even when it is on show already, as for each article of
+// a run that posts several. Without a terminal `detail` (such as the
+// article's name) follows it on its line, after ": ", its control bytes
+// shown as '?'.
+void show_status_about(StatusLine* status, Message message, std::string_view detail);
+
 // Shows the message of a step that the newspaper code begins.
 void show_step(StatusLine* status, Step step);
 

@@ -5,14 +5,23 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_id.h"
 #include "platform/local_time.h"
 #include "platform/status.h"
 
 namespace quirel {
+
+// A plain file found in a folder.
+struct FileEntry {
+  std::string name;        // the name within the folder
+  std::int64_t modified;   // orders files by their last modification; units are the Env's own
+  std::uint64_t size;      // in bytes
+};
 
 class Env {
  public:
@@ -54,6 +63,18 @@ class Env {
   // ok when something stands at `path`, not_found when nothing does, failed
   // when that cannot be told.
   virtual Status exists(const std::string& path) = 0;
+  // The plain files in folder `path` (a link counts as what it leads to;
+  // folders, devices and pipes are left out), in no particular order.
+  // not_found when there is no folder at `path`.
+  virtual Status list_files(const std::string& path, std::vector<FileEntry>* files) = 0;
+  // Makes folder `path`. ok when it is made or a folder is already there;
+  // failed when something else stands there or it cannot be made.
+  virtual Status make_directory(const std::string& path) = 0;
+  // ok when files can be made in and removed from folder `path` (checked
+  // without leaving a trace there, so that a watcher of the folder is not
+  // set off), failed with the reason when not, not_found when no folder is
+  // there.
+  virtual Status check_writable(const std::string& path) = 0;
   // Makes the directory entries of the folder holding `path` durable.
   virtual Status sync_parent(const std::string& path) = 0;
   // Takes the exclusive lock that `path` (created if needed) stands for and

@@ -1,5 +1,6 @@
 // The Env of POSIX systems: plain file descriptors, flock, localtime_r and
 // ANSI/VT sequences for the terminal.
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -10,6 +11,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/env.h"
 
@@ -136,6 +138,48 @@ class PosixEnv : public Env {
   Status exists(const std::string& path) override {
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return from_errno(errno);
+    return Status();
+  }
+
+  Status list_files(const std::string& path, std::vector<FileEntry>* files) override {
+    DIR* dir = opendir(path.c_str());
+    if (dir == nullptr) return from_errno(errno);
+    files->clear();
+    Status status;
+    for (;;) {
+      errno = 0;
+      struct dirent* entry = readdir(dir);
+      if (entry == nullptr) {
+        if (errno != 0) status = from_errno(errno);
+        break;
+      }
+      std::string name = entry->d_name;
+      if (name == "." || name == "..") continue;
+      struct stat st;
+      // A name that went away since it was read, or a broken link, is no file.
+      if (fstatat(dirfd(dir), name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      std::int64_t modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+      files->push_back(FileEntry{name, modified, static_cast<std::uint64_t>(st.st_size)});
+    }
+    closedir(dir);
+    return status;
+  }
+
+  Status make_directory(const std::string& path) override {
+    if (::mkdir(path.c_str(), 0755) == 0) return Status();
+    int error = errno;
+    struct stat st;
+    if (error == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Status();
+    if (error == EEXIST) return from_errno(ENOTDIR);
+    return from_errno(error);
+  }
+
+  Status check_writable(const std::string& path) override {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return from_errno(errno);
+    if (!S_ISDIR(st.st_mode)) return from_errno(ENOTDIR);
+    // The effective user's rights, and a read-only mount.
+    if (faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return from_errno(errno);
     return Status();
   }
 

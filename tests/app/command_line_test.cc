@@ -74,5 +74,30 @@ TEST(CommandLine, SlashQuestionMarkAsksForHelpOnWindowsOnly) {
   }
 }
 
+TEST(CommandLine, PostFromTakesItsFolder) {
+  using Action = CommandLine::Action;
+  struct Case {
+    std::vector<std::string> arguments;
+    Action action;
+    std::string incoming;
+    UsageError error;
+  } cases[] = {
+      {{"--post-from", "incoming"}, Action::post_from, "incoming", UsageError::none},
+      {{"--post-from", "C:\\BBS\\IN"}, Action::post_from, "C:\\BBS\\IN", UsageError::none},
+      {{"--post-from"}, Action::usage_error, "", UsageError::invalid_option},
+      {{"--post-from", ""}, Action::usage_error, "", UsageError::invalid_option},
+      {{"--post-from", "incoming", "A.TXT"}, Action::usage_error, "incoming", UsageError::too_many_parameters},
+      // Only first: after an article it is one parameter too many.
+      {{"A.TXT", "--post-from"}, Action::usage_error, "", UsageError::too_many_parameters},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = parse_command_line(c.arguments, false);
+    EXPECT_EQ(line.action, c.action) << "arguments: " << shown(c.arguments);
+    EXPECT_EQ(line.incoming, c.incoming) << "arguments: " << shown(c.arguments);
+    EXPECT_EQ(line.error, c.error) << "arguments: " << shown(c.arguments);
+    EXPECT_EQ(line.article, std::nullopt) << "arguments: " << shown(c.arguments);
+  }
+}
+
 }  // namespace
 }  // namespace quirel

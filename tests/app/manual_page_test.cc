@@ -89,7 +89,7 @@ TEST(ManualPage, NamesEveryOptionOfTheHelp) {
 TEST(ManualPage, NamesEveryMessageOfTheProgram) {
   const std::string page = manual_page();
   ASSERT_FALSE(page.empty()) << "docs/quirel.1 is missing";
-  for (int i = 0; i <= static_cast<int>(Message::unable_read_marker); ++i) {
+  for (int i = 0; i <= static_cast<int>(Message::refused_article_waiting); ++i) {
     const std::string text(message_text(static_cast<Message>(i)).text);
     EXPECT_NE(page.find(text), std::string::npos) << "docs/quirel.1 does not explain \"" << text << "\"";
   }

@@ -31,6 +31,12 @@ TEST(Messages, TextsBellsAndWidths) {
       {Message::old_pair_incomplete, "Old Newspaper Pair Incomplete", true, 53},
       {Message::replacement_committed, "Replacement Committed, Next Run Will Complete It", true, 53},
       {Message::unable_read_marker, "Unable to Read QUIREL.CMT File", true, 53},
+      {Message::unable_use_incoming, "Unable to Use Incoming Folder", true, 53},
+      {Message::nothing_waiting, "No Articles Waiting, Nothing Refreshed", false, 54},
+      {Message::posting_article, "Posting Waiting Article", false, 54},
+      {Message::article_posted, "Article Moved to Posted Folder", false, 54},
+      {Message::empty_article_waiting, "Empty Article Left Waiting", false, 54},
+      {Message::refused_article_waiting, "Refused Article Left Waiting", true, 53},
   };
   for (const Case& c : cases) {
     MessageText m = message_text(c.message);
@@ -41,7 +47,7 @@ TEST(Messages, TextsBellsAndWidths) {
 }
 
 TEST(Messages, EveryMessageFitsItsWidthOnOneLine) {
-  for (int i = 0; i <= static_cast<int>(Message::unable_read_marker); ++i) {
+  for (int i = 0; i <= static_cast<int>(Message::refused_article_waiting); ++i) {
     MessageText m = message_text(static_cast<Message>(i));
     EXPECT_FALSE(m.text.empty()) << "message " << i;
     EXPECT_LE(m.text.size() + (m.error ? 1 : 0), m.width) << "message: " << m.text;

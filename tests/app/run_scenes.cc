@@ -128,8 +128,8 @@ int run_on(Env* env, const std::vector<std::string>& arguments) { return run(arg
 std::vector<Message> expected_failures(const std::vector<std::string>& log) {
   std::vector<Message> expected;
   std::string step;
-  // The replacement counts as committed once the marker's directory is
-  // synced after the marker got its name.
+  // The replacement counts as committed once the marker has its name, even
+  // when the sync of its directory then fails: nothing of it is undone.
   bool committed = false;
   for (const std::string& entry : log) {
     if (entry.starts_with("say ")) {
@@ -137,7 +137,7 @@ std::vector<Message> expected_failures(const std::vector<std::string>& log) {
       continue;
     }
     if (step == message_text(Message::deleting_renaming).text &&
-        entry == "sync_parent " + std::string(commit_marker_name))
+        entry == "rename " + std::string(commit_marker_temp_name) + " " + commit_marker_name)
       committed = true;
     if (!entry.starts_with("!")) continue;
     std::string op = entry.substr(1, entry.find(' ') - 1);
@@ -169,7 +169,7 @@ std::vector<Message> expected_failures(const std::vector<std::string>& log) {
 
 std::optional<ErrorShown> error_shown(const std::string& err) {
   if (err.empty() || err.find('\n') != err.size() - 1) return std::nullopt;
-  for (int i = 0; i <= static_cast<int>(Message::unable_read_marker); ++i) {
+  for (int i = 0; i <= static_cast<int>(Message::refused_article_waiting); ++i) {
     MessageText m = message_text(static_cast<Message>(i));
     std::string start = std::string(m.text) + ": ";
     if (m.error && err.starts_with(start))

@@ -18,6 +18,9 @@ const char* op_name(Op op) {
     case Op::link: return "link";
     case Op::remove: return "remove";
     case Op::exists: return "exists";
+    case Op::list: return "list";
+    case Op::mkdir: return "mkdir";
+    case Op::check: return "check";
     case Op::sync_parent: return "sync_parent";
     case Op::lock: return "lock";
   }
@@ -127,6 +130,21 @@ Status FaultEnv::remove(const std::string& path) {
 Status FaultEnv::exists(const std::string& path) {
   if (strike(Op::exists, path)) return injected_failure(Op::exists);
   return inner_->exists(path);
+}
+
+Status FaultEnv::list_files(const std::string& path, std::vector<FileEntry>* files) {
+  if (strike(Op::list, path)) return injected_failure(Op::list);
+  return inner_->list_files(path, files);
+}
+
+Status FaultEnv::make_directory(const std::string& path) {
+  if (strike(Op::mkdir, path)) return injected_failure(Op::mkdir);
+  return inner_->make_directory(path);
+}
+
+Status FaultEnv::check_writable(const std::string& path) {
+  if (strike(Op::check, path)) return injected_failure(Op::check);
+  return inner_->check_writable(path);
 }
 
 Status FaultEnv::sync_parent(const std::string& path) {

@@ -1,6 +1,7 @@
 #include "platform/memory_env.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quirel::testing {
 
@@ -208,6 +209,11 @@ Status MemoryEnv::rename(const std::string& from, const std::string& to) {
   // Two names of one file: rename succeeds and leaves both, as POSIX has it.
   if (files.file_of(from) == files.file_of(to)) return Status();
   files.move(from, to);
+  if (auto time = modified.find(from); time != modified.end()) {
+    std::int64_t when = time->second;
+    modified.erase(time);
+    modified[to] = when;
+  }
   return Status();
 }
 
@@ -229,6 +235,33 @@ Status MemoryEnv::remove(const std::string& path) {
 
 Status MemoryEnv::exists(const std::string& path) {
   return files.count(path) || directories.count(path) ? Status() : Status::not_found("No such file");
+}
+
+Status MemoryEnv::list_files(const std::string& path, std::vector<FileEntry>* found) {
+  log.push_back("list " + path);
+  if (!directories.count(path)) return Status::not_found(path + ": no such directory");
+  found->clear();
+  for (const auto& [name, bytes] : std::as_const(files)) {
+    if (parent_of(name) != path) continue;
+    auto time = modified.find(name);
+    found->push_back(FileEntry{name.substr(path.size() + 1), time == modified.end() ? 0 : time->second, bytes.size()});
+  }
+  return Status();
+}
+
+Status MemoryEnv::make_directory(const std::string& path) {
+  log.push_back("mkdir " + path);
+  if (files.count(path)) return Status::failed(path + ": exists and is not a folder");
+  if (Status parent = check_parent(path); !parent.ok()) return parent;
+  directories.insert(path);
+  return Status();
+}
+
+Status MemoryEnv::check_writable(const std::string& path) {
+  log.push_back("check " + path);
+  if (!directories.count(path)) return Status::not_found(path + ": no such directory");
+  if (read_only.count(path)) return Status::failed(path + ": permission denied");
+  return Status();
 }
 
 Status MemoryEnv::sync_parent(const std::string& path) {

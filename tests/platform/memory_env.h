@@ -32,6 +32,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <map>
 #include <set>
@@ -155,6 +156,11 @@ class MemoryEnv : public Env {
   // The files by path, as bytes; a path in `directories` is a directory.
   MemoryFiles files;
   std::set<std::string> directories;
+  // Modification times by path, for list_files; a file without one counts
+  // as modified at time 0.
+  std::map<std::string, std::int64_t> modified;
+  // Folders where nothing can be made or removed.
+  std::set<std::string> read_only;
   // Files that can be opened but whose reads fail.
   std::set<std::string> unreadable;
   // Whether link() gives a second name (a file system with hard links) or
@@ -184,6 +190,9 @@ class MemoryEnv : public Env {
   Status link(const std::string& from, const std::string& to) override;
   Status remove(const std::string& path) override;
   Status exists(const std::string& path) override;
+  Status list_files(const std::string& path, std::vector<FileEntry>* files) override;
+  Status make_directory(const std::string& path) override;
+  Status check_writable(const std::string& path) override;
   Status sync_parent(const std::string& path) override;
   Status lock(const std::string& path, bool wait, FileId* lock) override;
   LocalTime now() override { return clock; }

@@ -1,0 +1,226 @@
+// quirel --post-from on an in-memory board: stopped dead at every file
+// operation (a kill, a power cut) and made to fail at every one, each
+// article is afterwards either still waiting and not in the newspaper, or
+// in it once and moved to the posted folder; a commit left pending is
+// completed by the next run with the article's move, and the next
+// --post-from posts what is still waiting.
+#include <gtest/gtest.h>
+
+#include <utility>
+
+#include "app/own_files.h"
+#include "app/replacement.h"
+#include "app/run.h"
+#include "platform/fault_env.h"
+#include "platform/memory_env.h"
+
+namespace quirel::testing {
+namespace {
+
+const std::string config = "NEWS.BBS\r\nNEWS.CLR\r\nN\r\nY\r\n4\r\n3\r\n1\r\n7\r\n0\r\n6\r\n2\r\n5\r\n14\r\n";
+const std::vector<std::string> post = {"--post-from", "incoming"};
+
+struct Article {
+  std::string name, headline;
+  std::int64_t modified;
+  std::string bytes() const { return headline + "\r\nThe words of " + name + ", in two lines\r\nof body.\r\n"; }
+};
+
+// Waiting in the order they are to be posted: oldest first, and of two
+// modified at once the first by name ('Z' before 's').
+const std::vector<Article> articles = {
+    {"MEETING.TXT", "Club meeting moved", 100},
+    {"Zine.Txt", "New disk magazine", 200},
+    {"swap.txt", "Swap table opens", 200},
+};
+
+// `links`: a file system with hard links (the stages are second names of
+// the working copies), or one without (they are synced copies).
+MemoryEnv board(bool links = true) {
+  MemoryEnv env;
+  env.links = links;
+  env.files["QUIREL.CFG"] = config;
+  env.files["old.txt"] = "Standing article\r\nIt was there before.\r\n";
+  EXPECT_EQ(run({"old.txt"}, &env), 0) << env.err;
+  env.files.erase("old.txt");
+  env.directories.insert("incoming");
+  for (const Article& a : articles) {
+    env.files["incoming/" + a.name] = a.bytes();
+    env.modified["incoming/" + a.name] = a.modified;
+  }
+  env.files["incoming/notes.doc"] = "not an article";
+  env.out.clear();
+  env.err.clear();
+  return env;
+}
+
+int count(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (std::size_t at = 0; (at = text.find(piece, at)) != std::string::npos; at += piece.size()) ++n;
+  return n;
+}
+
+// Each article is in both newspapers once and moved, or in neither and
+// waiting. True when it is posted.
+std::vector<bool> expect_waiting_or_posted(const MemoryEnv& env, const std::string& label) {
+  const std::string plain = env.files.find("NEWS.BBS")->second;
+  const std::string colour = env.files.find("NEWS.CLR")->second;
+  EXPECT_EQ(count(plain, "\xB9 Standing article \xCC"), 1) << label;
+  std::vector<bool> posted;
+  for (const Article& a : articles) {
+    int in_plain = count(plain, "\xB9 " + a.headline + " \xCC");
+    int in_colour = count(colour, " " + a.headline + " ");
+    bool waiting = env.files.count("incoming/" + a.name) > 0;
+    int moved = 0;
+    for (const auto& [path, bytes] : env.files)
+      if (path.starts_with("incoming/posted/") && bytes == a.bytes()) ++moved;
+    EXPECT_EQ(in_plain, in_colour) << label << ": " << a.name << " is not in both newspapers alike";
+    EXPECT_LE(in_plain, 1) << label << ": " << a.name << " is posted twice";
+    EXPECT_EQ(in_plain == 1, !waiting) << label << ": " << a.name << (waiting ? " is waiting and" : " has left and is")
+                                       << (in_plain ? " in the newspaper" : " not in the newspaper");
+    EXPECT_EQ(moved, waiting ? 0 : 1) << label << ": " << a.name << " is in the posted folder " << moved << " times";
+    posted.push_back(in_plain == 1);
+  }
+  return posted;
+}
+
+// A pending commit is completed by a refresh, then everything still
+// waiting is posted: each article once, nothing stray, and `in_order`
+// newest on top (an article refused once and posted later is on top).
+void expect_completed_by_the_next_runs(MemoryEnv* env, const std::string& label, bool in_order = true) {
+  if (env->files.count(commit_marker_name)) {
+    EXPECT_EQ(run({}, env), 0) << label << ": completing the commit: " << env->err;
+    expect_waiting_or_posted(*env, label + ", after the completing run");
+  }
+  env->err.clear();
+  EXPECT_EQ(run(post, env), 0) << label << ": posting the rest: " << env->err;
+  std::vector<bool> posted = expect_waiting_or_posted(*env, label + ", after the next --post-from");
+  EXPECT_EQ(posted, std::vector<bool>(articles.size(), true)) << label;
+  const std::string plain = env->files["NEWS.BBS"];
+  for (std::size_t i = 1; in_order && i < articles.size(); ++i)
+    EXPECT_LT(plain.find(articles[i].headline), plain.find(articles[i - 1].headline))
+        << label << ": " << articles[i].name << " is not above " << articles[i - 1].name;
+  for (const auto& [path, bytes] : std::as_const(env->files))
+    EXPECT_TRUE(path == "QUIREL.CFG" || path == "NEWS.BBS" || path == "NEWS.CLR" || path == "incoming/notes.doc" ||
+                path.starts_with("incoming/posted/"))
+        << label << ": left " << path;
+}
+
+TEST(PostFrom, ACleanRunPostsEachArticleOnceOldestFirstAndMovesIt) {
+  MemoryEnv env = board();
+  EXPECT_EQ(run(post, &env), 0) << env.err;
+  EXPECT_EQ(expect_waiting_or_posted(env, "clean run"), std::vector<bool>(articles.size(), true));
+  EXPECT_TRUE(env.files.count("incoming/posted/MEETING-19910601-1545.TXT"));
+  EXPECT_TRUE(env.out.ends_with("All Done\n")) << env.out;
+  expect_completed_by_the_next_runs(&env, "clean run");
+}
+
+TEST(PostFrom, KillAndPowerCutAtEveryOperation) {
+  int points = 0, pending = 0;
+  for (bool links : {true, false}) {
+    MemoryEnv probe = board(links);
+    FaultEnv clean(&probe);
+    ASSERT_EQ(run(post, &clean), 0);
+    for (bool power_cut : {false, true}) {
+      for (int n = 1; n <= clean.total(); ++n) {
+        std::string label = std::string(links ? "" : "without links, ") + (power_cut ? "power cut" : "kill") +
+                            " at operation " + std::to_string(n) + " of " + std::to_string(clean.total());
+        MemoryEnv env = board(links);
+        FaultEnv crash(&env);
+        if (power_cut) crash.model_power_cut(&env);
+        crash.crash_at(n);
+        run(post, &crash);
+        ASSERT_TRUE(crash.crashed()) << label;
+        crash.bury();
+        label += " (" + crash.injected + ")";
+        ++points;
+        // Without a commit pending, the state as it stands is whole.
+        if (env.files.count(commit_marker_name))
+          ++pending;
+        else
+          expect_waiting_or_posted(env, label);
+        expect_completed_by_the_next_runs(&env, label);
+        if (::testing::Test::HasFailure()) return;
+      }
+    }
+  }
+  std::printf("--post-from crash points: %d, %d left a commit for the next run to complete\n", points, pending);
+}
+
+TEST(PostFrom, EveryFailureOfEveryOperation) {
+  int points = 0, stopped = 0;
+  for (bool links : {true, false}) {
+    MemoryEnv probe = board(links);
+    FaultEnv clean(&probe);
+    ASSERT_EQ(run(post, &clean), 0);
+    for (Op op : all_ops) {
+      for (bool persistent : {false, true}) {
+        for (int n = 1; n <= clean.count(op); ++n) {
+          std::string label = std::string(links ? "" : "without links, ") + op_name(op) + " #" + std::to_string(n) +
+                              (persistent ? " and every later one" : "") + " fails";
+          MemoryEnv env = board(links);
+          FaultEnv fault(&env);
+          fault.mute_console = true;
+          fault.fail(op, n, persistent);
+          int status = run(post, &fault);
+          fault.bury();
+          ++points;
+          label += " (" + fault.injected + ")";
+          if (status != 0) ++stopped;
+          EXPECT_TRUE(status == 0 || status == 1 || (status == 3 && env.files.count(commit_marker_name)))
+            << label << ": status " << status;
+          if (!env.files.count(commit_marker_name)) {
+            std::vector<bool> posted = expect_waiting_or_posted(env, label);
+            if (status == 0) {
+              EXPECT_EQ(posted, std::vector<bool>(articles.size(), true)) << label << ": status 0 but not all posted";
+            }
+          }
+          expect_completed_by_the_next_runs(&env, label, false);
+          if (::testing::Test::HasFailure()) return;
+        }
+      }
+    }
+  }
+  std::printf("--post-from fault points: %d, %d stopped the run\n", points, stopped);
+}
+
+TEST(PostFrom, AMarkerOfThePairAloneIsCompletedAsBefore) {
+  // What a run of an earlier version leaves after its commit: the stages
+  // and a marker naming the pair only.
+  MemoryEnv env = board();
+  std::string plain = env.files["NEWS.BBS"], colour = env.files["NEWS.CLR"];
+  env.files["NEWS.BBS.quirel-new"] = "-new plain\r\n";
+  env.files["NEWS.CLR.quirel-new"] = "-new colour\r\n";
+  env.files[commit_marker_name] = "NEWS.BBS.quirel-new\r\nNEWS.BBS\r\nNEWS.CLR.quirel-new\r\nNEWS.CLR\r\n";
+  Status error;
+  ASSERT_EQ(complete_interrupted_replacement(&env, &error), Recovery::completed) << error.reason;
+  EXPECT_EQ(env.files["NEWS.BBS"], "-new plain\r\n");
+  EXPECT_EQ(env.files["NEWS.CLR"], "-new colour\r\n");
+  EXPECT_FALSE(env.files.count(commit_marker_name));
+  EXPECT_FALSE(env.files.count("NEWS.BBS.quirel-new"));
+  for (const Article& a : articles) EXPECT_TRUE(env.files.count("incoming/" + a.name)) << a.name;
+}
+
+TEST(PostFrom, ARollForwardLeavesANewArticleOfTheSameNameWaiting) {
+  // The article was moved before the run was cut off; since then a new one
+  // of the same name has come in.
+  MemoryEnv env = board();
+  env.directories.insert("incoming/posted");
+  env.files["incoming/posted/MEETING-19910601-1545.TXT"] = articles[0].bytes();
+  env.files["incoming/MEETING.TXT"] = "Second meeting\r\nAnother one.\r\n";
+  env.files[commit_marker_name] =
+      "NEWS.BBS.quirel-new\r\nNEWS.BBS\r\nNEWS.CLR.quirel-new\r\nNEWS.CLR\r\n"
+      "incoming/MEETING.TXT\r\nincoming/posted/MEETING-19910601-1545.TXT\r\n";
+  Status error;
+  ASSERT_EQ(complete_interrupted_replacement(&env, &error), Recovery::completed) << error.reason;
+  EXPECT_EQ(env.files["incoming/MEETING.TXT"], "Second meeting\r\nAnother one.\r\n");
+  EXPECT_EQ(env.files["incoming/posted/MEETING-19910601-1545.TXT"], articles[0].bytes());
+
+  ASSERT_EQ(run(post, &env), 0) << env.err;
+  EXPECT_FALSE(env.files.count("incoming/MEETING.TXT"));
+  EXPECT_EQ(env.files["incoming/posted/MEETING-19910601-1545-2.TXT"], "Second meeting\r\nAnother one.\r\n");
+  EXPECT_EQ(count(env.files["NEWS.BBS"], "\xB9 Second meeting \xCC"), 1);
+}
+
+}  // namespace
+}  // namespace quirel::testing
