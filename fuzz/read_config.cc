@@ -1,6 +1,7 @@
 // The configuration reader on any bytes: it reads every file, each path is
 // its whole line (no line end, nothing after a zero byte), the flags follow
-// their lines and every colour stays within what a colour prefix may hold.
+// their lines and every colour stays within what a colour prefix may hold;
+// its warnings change none of it.
 #include "config/news_config.h"
 #include "fuzz_support.h"
 
@@ -30,5 +31,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(pair->foreground <= default_colour);
   }
   if (lines.size() < 12) FUZZ_CHECK(config.body.foreground == default_colour);
+
+  // Asking for the warnings reads the same settings, and every warning is one
+  // line of text that names its line and carries no control byte.
+  StringSource again(bytes);
+  NewsConfig noted;
+  std::vector<std::string> warnings;
+  FUZZ_CHECK(read_config(&again, false, &noted, &error, &warnings));
+  FUZZ_CHECK(noted.plain_path == config.plain_path && noted.colour_path == config.colour_path &&
+             noted.keep_days == config.keep_days && noted.body.foreground == config.body.foreground);
+  for (const std::string& warning : warnings) {
+    FUZZ_CHECK(warning.starts_with("line "));
+    for (char c : warning) FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != '\x7F');
+  }
   return 0;
 }

@@ -242,11 +242,17 @@ int run(const std::vector<std::string>& arguments, Env* env) {
   show_banner(env, run.status.terminal);
   if (line.error == UsageError::too_many_parameters) return fatal_stop(&run, Message::too_many_parameters, too_many_hint);
 
-  show_status(&run.status, Message::processing_config);
+  // On a terminal the message stands while the file is read. In a log the
+  // configuration's warnings come first, ahead of every status message; the
+  // screen, whose layout is fixed, does not show them.
+  if (run.status.terminal) show_status(&run.status, Message::processing_config);
   NewsConfig config;
   Status error;
-  if (!read_config(env, config_file_name, &config, &error))
-    return fatal_stop(&run, Message::unable_read_config, error.reason);
+  std::vector<std::string> warnings;
+  bool read = read_config(env, config_file_name, &config, &error, run.status.terminal ? nullptr : &warnings);
+  for (const std::string& warning : warnings) env->console_write_error(warning + "\n");
+  show_status(&run.status, Message::processing_config);
+  if (!read) return fatal_stop(&run, Message::unable_read_config, error.reason);
 
   error = take_lock(&run);
   if (!error.ok()) return fatal_stop(&run, Message::unable_create_working, error.reason);

@@ -1,5 +1,6 @@
 #include "config/news_config.h"
 
+#include "config/config_warnings.h"
 #include "platform/file_stream.h"
 #include "platform/text_reader.h"
 #include "text/string_helpers.h"
@@ -32,7 +33,8 @@ std::int16_t colour_of(bool present, const std::string& line) {
 
 }  // namespace
 
-bool read_config(Env* env, const std::string& path, NewsConfig* config, Status* error) {
+bool read_config(Env* env, const std::string& path, NewsConfig* config, Status* error,
+                 std::vector<std::string>* warnings) {
   FileId file = no_file;
   Status status = env->open_read(path, &file);
   if (!status.ok()) {
@@ -43,7 +45,7 @@ bool read_config(Env* env, const std::string& path, NewsConfig* config, Status* 
   bool read = false;
   {
     FileSource source(env, file);
-    read = read_config(&source, env->windows_conventions(), &result, error);
+    read = read_config(&source, env->windows_conventions(), &result, error, warnings);
   }
   Status closed = env->close(file);
   if (!read) {
@@ -54,11 +56,14 @@ bool read_config(Env* env, const std::string& path, NewsConfig* config, Status* 
     *error = closed.about(path);
     return false;
   }
+  if (warnings)
+    for (std::string& warning : *warnings) warning = path + " " + warning;
   *config = result;
   return true;
 }
 
-bool read_config(ByteSource* source, bool windows_conventions, NewsConfig* config, Status* error) {
+bool read_config(ByteSource* source, bool windows_conventions, NewsConfig* config, Status* error,
+                 std::vector<std::string>* warnings) {
   TextReader reader(source);
   std::string lines[13];
   bool present[13] = {};
@@ -83,6 +88,24 @@ bool read_config(ByteSource* source, bool windows_conventions, NewsConfig* confi
   }
   result.keep_days = decimal_value(lines[12]);
   *config = result;
+  if (warnings) {
+    std::vector<std::string> read(lines, lines + 13);
+    while (!read.empty() && !present[read.size() - 1]) read.pop_back();
+    // A line after the settings is looked for only when warnings are asked
+    // for; blank lines at the end are no slip.
+    int beyond = 0;
+    std::string text;
+    if (read.size() == 13) {
+      for (int number = 14; reader.read_line(&text); ++number) {
+        if (text.find_first_not_of(" \t") != std::string::npos) {
+          beyond = number;
+          break;
+        }
+        text.clear();
+      }
+    }
+    *warnings = config_warnings(read, result, beyond, text_of(text));
+  }
   return true;
 }
 

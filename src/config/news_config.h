@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/byte_stream.h"
 #include "platform/env.h"
@@ -38,12 +39,16 @@ inline constexpr std::int16_t default_colour = 9;
 // them. A flag is on when its line is exactly Y or y. Lines missing at
 // the end leave texts empty, flags off, colours at default_colour and
 // keep_days 0. False, with the reason in *error ("QUIREL.CFG: ..."), when
-// the file cannot be opened or read.
-bool read_config(Env* env, const std::string& path, NewsConfig* config, Status* error);
+// the file cannot be opened or read. With `warnings`, the lines that are
+// probably mistakes (config_warnings.h) are put there, each beginning with
+// `path` ("QUIREL.CFG line 3: ..."); they change nothing of what is read.
+bool read_config(Env* env, const std::string& path, NewsConfig* config, Status* error,
+                 std::vector<std::string>* warnings = nullptr);
 
 // The same from the bytes of `source`, with the path rules of Windows when
 // `windows_conventions` (as the Env of the run tells). False, with the
-// reason in *error, when reading them fails.
-bool read_config(ByteSource* source, bool windows_conventions, NewsConfig* config, Status* error);
+// reason in *error, when reading them fails. Warnings begin with "line N: ".
+bool read_config(ByteSource* source, bool windows_conventions, NewsConfig* config, Status* error,
+                 std::vector<std::string>* warnings = nullptr);
 
 }  // namespace quirel

@@ -143,7 +143,11 @@ std::vector<Message> expected_failures(const std::vector<std::string>& log) {
     std::string op = entry.substr(1, entry.find(' ') - 1);
     std::string detail = entry.substr(entry.find(' ') + 1);
     Message m;
-    if (step == message_text(Message::deleting_renaming).text) {
+    // In a log the configuration is read before its message is shown (its
+    // warnings come first).
+    if (detail == config_file_name) {
+      m = Message::unable_read_config;
+    } else if (step == message_text(Message::deleting_renaming).text) {
       m = committed ? Message::replacement_committed : Message::unable_replace_newspaper;
     } else if (step == message_text(Message::processing_config).text) {
       if (detail.find("QUIREL.CFG") != std::string::npos)

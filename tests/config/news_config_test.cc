@@ -216,9 +216,88 @@ TEST(ReadConfig, FailsWhenTheFileCannotBeOpenedOrRead) {
     EXPECT_FALSE(read_config(&env, config_file_name, &config, &error)) << "case: " << f.name;
     EXPECT_FALSE(error.ok()) << "case: " << f.name;
     EXPECT_EQ(error.not_found(), f.not_found) << "case: " << f.name;
-    EXPECT_FALSE(error.reason.empty()) << "case: " << f.name;
+    EXPECT_TRUE(error.reason.starts_with("QUIREL.CFG: ") && error.reason.size() > 12)
+        << "case: " << f.name << ": reason '" << error.reason << "'";
     EXPECT_EQ(describe(config), describe(example_config())) << "case: " << f.name << ": the record is untouched";
     EXPECT_EQ(env.open_count(), 0u) << "case: " << f.name;
+  }
+}
+
+// The example with `count` lines, the rest missing.
+std::vector<std::string> example_first(std::size_t count) {
+  return std::vector<std::string>(example.begin(), example.begin() + count);
+}
+
+// The example with `more` lines after its 13.
+std::vector<std::string> example_and(const std::vector<std::string>& more) {
+  std::vector<std::string> lines = example;
+  lines.insert(lines.end(), more.begin(), more.end());
+  return lines;
+}
+
+TEST(ReadConfig, WarnsOfEachLineThatIsProbablyAMistakeAndReadsItAsBefore) {
+  const std::string dropped = "every article but today's is dropped";
+  const std::string no_colour = "is not a colour from 0 to 7: it makes a colour sequence that terminals do not understand";
+  struct Slip {
+    const char* name;
+    std::vector<std::string> lines;
+    std::vector<std::string> warnings;  // after "QUIREL.CFG "
+  } slips[] = {
+      {"the example", example, {}},
+      {"flags of N, n, y and empty", [] { auto l = example_with(2, "n"); l[3] = ""; return l; }(), {}},
+      {"a flag of Yes", example_with(2, "Yes"), {"line 3: \"Yes\" is read as off: a flag is on only as Y or y"}},
+      {"a flag with a blank", example_with(3, "Y "), {"line 4: \"Y \" is read as off: a flag is on only as Y or y"}},
+      {"a colour above 8", example_with(4, "12"),
+       {"line 5: \"12\" is not a colour from 0 to 7: it is read as the terminal's default colour"}},
+      {"a colour of 8", example_with(5, "8"), {"line 6: \"8\" " + no_colour}},
+      {"a negative colour", example_with(6, "-1"), {"line 7: \"-1\" " + no_colour}},
+      {"a colour with text after it", example_with(7, "3 x"), {"line 8: \"3 x\" is read as 3"}},
+      {"a colour that is no number", example_with(8, "red"),
+       {"line 9: \"red\" is not a number: it is read as 0 (black)"}},
+      {"a colour with both slips", example_with(11, "12 x"),
+       {"line 12: \"12 x\" is read as 12",
+        "line 12: \"12 x\" is not a colour from 0 to 7: it is read as the terminal's default colour"}},
+      {"days that are no number", example_with(12, "fourteen"),
+       {"line 13: \"fourteen\" is not a number: it is read as 0 days to keep, so " + dropped}},
+      {"days with text after them", example_with(12, "14 days"), {"line 13: \"14 days\" is read as 14"}},
+      {"days of 0", example_with(12, "0"), {"line 13: \"0\": with 0 days to keep, " + dropped}},
+      {"days below 0", example_with(12, "-1"),
+       {"line 13: \"-1\": with -1 days to keep, every article is dropped, today's too"}},
+      {"a path with a blank at its start", example_with(0, " NEWS.BBS"),
+       {"line 1: \" NEWS.BBS\" has blanks at its start or end: they are part of the path"}},
+      {"a path with a tab at its end", example_with(1, "NEWS.CLR\t"),
+       {"line 2: \"NEWS.CLR?\" has blanks at its start or end: they are part of the path"}},
+      {"a control byte is quoted as ?", example_with(2, "Y\x1B[2J"),
+       {"line 3: \"Y?[2J\" is read as off: a flag is on only as Y or y"}},
+      {"the days line missing", example_first(12),
+       {"line 13: missing, with every line after it (the file has 12 lines of 13): the days to keep are 0, so " +
+        dropped}},
+      {"only the paths", example_first(2),
+       {"line 3: missing, with every line after it (the file has 2 lines of 13): the flags are off, the colours are "
+        "the terminal's default and the days to keep are 0, so " + dropped}},
+      {"an empty file", {},
+       {"line 1: missing, with every line after it (the file has 0 lines of 13): both newspaper paths are empty, the "
+        "flags are off, the colours are the terminal's default and the days to keep are 0, so " + dropped}},
+      {"a fourteenth line", example_and({"NEWS.TXT"}), {"line 14: \"NEWS.TXT\" is past the 13 settings and is not read"}},
+      {"blank lines, then text", example_and({"", " \t", "more"}),
+       {"line 16: \"more\" is past the 13 settings and is not read"}},
+      {"blank lines at the end", example_and({"", "  "}), {}},
+  };
+  for (const Slip& c : slips) {
+    for (const char* line_end : {"\r\n", "\n"}) {
+      testing::MemoryEnv env;
+      env.files[config_file_name] = file_of(c.lines, line_end);
+      NewsConfig quiet, noted;
+      Status error;
+      std::vector<std::string> warnings = {"left over"};
+      ASSERT_TRUE(read_config(&env, config_file_name, &quiet, &error)) << "case: " << c.name;
+      ASSERT_TRUE(read_config(&env, config_file_name, &noted, &error, &warnings)) << "case: " << c.name;
+      EXPECT_EQ(describe(noted), describe(quiet)) << "case: " << c.name << ": warnings changed the reading";
+      std::vector<std::string> want;
+      for (const std::string& w : c.warnings) want.push_back("QUIREL.CFG " + w);
+      EXPECT_EQ(warnings, want) << "case: " << c.name;
+      EXPECT_EQ(env.open_count(), 0u) << "case: " << c.name;
+    }
   }
 }
 

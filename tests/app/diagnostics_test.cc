@@ -1,0 +1,64 @@
+// What a run tells the sysop besides its status messages: the warnings of
+// QUIREL.CFG in a log, ahead of everything else, and never on the screen.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/own_files.h"
+#include "app/run.h"
+#include "platform/memory_env.h"
+
+namespace quirel {
+namespace {
+
+// A console whose standard output and error go to one log, as in a cron
+// mail or `quirel >>log 2>&1`.
+class OneLogEnv : public testing::MemoryEnv {
+ public:
+  void console_write(std::string_view text) override {
+    MemoryEnv::console_write(text);
+    both.append(text);
+  }
+  void console_write_error(std::string_view text) override {
+    MemoryEnv::console_write_error(text);
+    both.append(text);
+  }
+  std::string both;
+};
+
+const std::string slipped_config =
+    "NEWS.BBS\r\nNEWS.CLR\r\nYes\r\nN\r\n4\r\n3\r\n1\r\n7\r\n0\r\n6\r\n2\r\n5\r\n14 days\r\n";
+const std::string clean_config = "NEWS.BBS\r\nNEWS.CLR\r\nN\r\nN\r\n4\r\n3\r\n1\r\n7\r\n0\r\n6\r\n2\r\n5\r\n14\r\n";
+const std::string warnings =
+    "QUIREL.CFG line 3: \"Yes\" is read as off: a flag is on only as Y or y\n"
+    "QUIREL.CFG line 13: \"14 days\" is read as 14\n";
+
+TEST(RunDiagnostics, ConfigurationWarningsComeFirstInALogAndChangeNothing) {
+  OneLogEnv slipped, clean;
+  slipped.files[config_file_name] = slipped_config;
+  clean.files[config_file_name] = clean_config;
+  EXPECT_EQ(run({}, &slipped), 0) << slipped.err;
+  EXPECT_EQ(run({}, &clean), 0) << clean.err;
+  EXPECT_EQ(slipped.err, warnings);
+  std::size_t first_message = slipped.both.find("Processing Configuration Information\n");
+  ASSERT_NE(first_message, std::string::npos);
+  EXPECT_EQ(slipped.both.substr(first_message), clean.both.substr(clean.both.find("Processing Configuration")));
+  EXPECT_NE(slipped.both.substr(0, first_message).find(warnings), std::string::npos) << slipped.both;
+  EXPECT_EQ(slipped.files["NEWS.BBS"], clean.files["NEWS.BBS"]);
+  EXPECT_EQ(slipped.files["NEWS.CLR"], clean.files["NEWS.CLR"]);
+}
+
+TEST(RunDiagnostics, TheScreenShowsNoConfigurationWarning) {
+  OneLogEnv slipped, clean;
+  for (OneLogEnv* env : {&slipped, &clean}) env->terminal = true;
+  slipped.files[config_file_name] = slipped_config;
+  clean.files[config_file_name] = clean_config;
+  EXPECT_EQ(run({}, &slipped), 0);
+  EXPECT_EQ(run({}, &clean), 0);
+  EXPECT_EQ(slipped.err, "");
+  EXPECT_EQ(slipped.out, clean.out);
+}
+
+}  // namespace
+}  // namespace quirel
