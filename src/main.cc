@@ -6,6 +6,5 @@
 #include "platform/env.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> arguments(argv + 1, argv + argc);
-  return quirel::run(arguments, quirel::default_env());
+  return quirel::run(quirel::program_arguments(argc, argv), quirel::default_env());
 }

@@ -9,6 +9,13 @@ done
 
 build_tree "$QUIREL_ROOT/build/win" -DCMAKE_TOOLCHAIN_FILE="$QUIREL_ROOT/cmake/mingw-w64.cmake" -DQUIREL_TESTS=OFF
 exe=$QUIREL_ROOT/build/win/quirel.exe
+# Windows gives paths beyond 260 characters only to a program whose manifest
+# says it takes them.
+if ! grep -q longPathAware "$exe"; then
+  echo "50-windows: quirel.exe carries no long-path-aware manifest" >&2
+  echo "0 1" >> "$QUIREL_SUMMARY"
+  exit 1
+fi
 # The suite is the Linux test binary's; stage 10 has built it already, and
 # building it again here costs nothing then.
 build_tree "$QUIREL_ROOT/build/ci"
@@ -17,6 +24,9 @@ tests=$QUIREL_ROOT/build/ci/quirel_tests
 # Wine without a display, a terminal on standard input or a user's prefix;
 # no Mono or Gecko installer is offered.
 unset DISPLAY WAYLAND_DISPLAY
+# Wine turns Linux file names into Windows ones by the locale: UTF-8 names
+# (an article named Привет.txt) need a UTF-8 locale.
+export LC_ALL=C.UTF-8
 export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/quirel-wine-XXXXXX")
 log=$(mktemp)

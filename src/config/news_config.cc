@@ -4,6 +4,7 @@
 #include "platform/file_stream.h"
 #include "platform/text_reader.h"
 #include "text/string_helpers.h"
+#include "text/utf8_article.h"
 
 namespace quirel {
 namespace {
@@ -21,6 +22,16 @@ std::string path_of(std::string line, bool quotes_are_syntax) {
   if (quotes_are_syntax && line.size() >= 2 && line.front() == '"' && line.back() == '"')
     return line.substr(1, line.size() - 2);
   return line;
+}
+
+// Path lines in UTF-8 (as today's editors save them) are used as written;
+// any others are in the system's own code page.
+void adapt_to_code_page(Env* env, NewsConfig* config) {
+  Utf8Check encoding;
+  encoding.feed(config->plain_path + "\n" + config->colour_path + "\n");
+  if (encoding.is_utf8()) return;
+  config->plain_path = env->path_from_code_page(config->plain_path);
+  config->colour_path = env->path_from_code_page(config->colour_path);
 }
 
 bool flag_of(const std::string& line) { return line == "Y" || line == "y"; }
@@ -58,6 +69,7 @@ bool read_config(Env* env, const std::string& path, NewsConfig* config, Status* 
   }
   if (warnings)
     for (std::string& warning : *warnings) warning = path + " " + warning;
+  adapt_to_code_page(env, &result);
   *config = result;
   return true;
 }

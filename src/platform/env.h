@@ -90,6 +90,10 @@ class Env {
   // path inside them, since no file name holds a quote, and `/?` asks for
   // the help.
   virtual bool windows_conventions() = 0;
+  // `bytes`, a path written in the system's own code page (the ANSI code
+  // page on Windows), as this Env takes paths: in UTF-8 on Windows, as they
+  // are on POSIX, where a path is bytes.
+  virtual std::string path_from_code_page(std::string_view bytes) = 0;
 
   // True when standard output is a terminal that takes screen control.
   virtual bool console_is_terminal() = 0;
@@ -106,5 +110,10 @@ class Env {
 
 // The Env of the system QUIREL was built for. Lives as long as the process.
 Env* default_env();
+
+// The command-line arguments after the program's name, as default_env()
+// takes paths: on Windows read from the wide command line, so that any name
+// can be given, in UTF-8.
+std::vector<std::string> program_arguments(int argc, char** argv);
 
 }  // namespace quirel

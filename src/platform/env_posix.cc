@@ -227,6 +227,9 @@ class PosixEnv : public Env {
 
   bool windows_conventions() override { return false; }
 
+  // A path is bytes here, whatever their encoding.
+  std::string path_from_code_page(std::string_view bytes) override { return std::string(bytes); }
+
   bool console_is_terminal() override { return isatty(STDOUT_FILENO) == 1; }
 
   void console_clear() override { console_write("\x1b[2J\x1b[H"); }
@@ -250,5 +253,7 @@ Env* default_env() {
   static PosixEnv env;
   return &env;
 }
+
+std::vector<std::string> program_arguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
 
 }  // namespace quirel

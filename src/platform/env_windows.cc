@@ -1,8 +1,9 @@
 // The Env of Windows: Win32 file handles used as raw bytes (the text-stream
 // rules are the program's own, no C runtime text mode is involved), LockFileEx
 // for the run lock, GetLocalTime, and the console either through virtual
-// terminal sequences or through the console API. Paths are bytes of the ANSI
-// code page, so every call is the A form.
+// terminal sequences or through the console API. Paths reach the Env in
+// UTF-8 and every file call is the wide form, so that any name Windows can
+// hold can be used, at any length.
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
 #endif
@@ -10,6 +11,7 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -32,12 +34,62 @@ namespace {
 constexpr int removed_lock_attempts = 11;
 constexpr DWORD removed_lock_pause_ms = 100;
 
+// UTF-8, as every path and text of the program is, to UTF-16. Bytes that are
+// not UTF-8 (a commit marker left by a build that wrote paths in the ANSI
+// code page) are taken in the ANSI code page.
+std::wstring to_wide(std::string_view text) {
+  if (text.empty()) return std::wstring();
+  int size = static_cast<int>(text.size());
+  for (UINT code_page : {static_cast<UINT>(CP_UTF8), static_cast<UINT>(CP_ACP)}) {
+    DWORD flags = code_page == CP_UTF8 ? MB_ERR_INVALID_CHARS : 0;
+    int n = MultiByteToWideChar(code_page, flags, text.data(), size, nullptr, 0);
+    if (n <= 0) continue;
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(code_page, flags, text.data(), size, wide.data(), n);
+    return wide;
+  }
+  return std::wstring();
+}
+
+std::string to_utf8(std::wstring_view wide) {
+  if (wide.empty()) return std::string();
+  int size = static_cast<int>(wide.size());
+  int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return std::string();
+  std::string text(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, text.data(), n, nullptr, nullptr);
+  return text;
+}
+
+// From this length on a full path needs the \\?\ form: the classic limit is
+// 260 characters with the terminating zero, less 12 for a folder's.
+constexpr std::size_t classic_path_limit = MAX_PATH - 12;
+
+// `path` as the wide file functions take it. A path whose full form reaches
+// the classic limit is given in the \\?\ form, which the system takes as
+// written: so it is the full form (folders of the working directory in
+// front, slashes turned, . and .. resolved). A path already in that form,
+// or a device path, is left as it is.
+std::wstring file_path(const std::string& path) {
+  std::wstring wide = to_wide(path);
+  if (wide.starts_with(L"\\\\?\\") || wide.starts_with(L"\\\\.\\")) return wide;
+  DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return wide;
+  std::wstring full(size, L'\0');
+  DWORD n = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (n == 0 || n >= size) return wide;
+  full.resize(n);
+  if (full.size() < classic_path_limit) return wide;
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
+  return L"\\\\?\\" + full;
+}
+
 std::string system_text(DWORD error) {
-  char* text = nullptr;
-  DWORD size = FormatMessageA(
+  wchar_t* text = nullptr;
+  DWORD size = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error,
-      0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string result = size && text ? std::string(text, size) : std::string();
+      0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  std::string result = size && text ? to_utf8(std::wstring_view(text, size)) : std::string();
   if (text) LocalFree(text);
   while (!result.empty() && (result.back() == '\r' || result.back() == '\n' || result.back() == ' ' ||
                              result.back() == '.'))
@@ -85,7 +137,7 @@ bool delete_pending(HANDLE file) {
 // there the lock stays on the one file and this never fails.)
 bool still_named(HANDLE held, const std::string& path) {
   if (delete_pending(held)) return false;
-  HANDLE named = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES,
+  HANDLE named = CreateFileW(file_path(path).c_str(), FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (named == INVALID_HANDLE_VALUE) return false;
@@ -162,8 +214,9 @@ class WindowsEnv : public Env {
     // A directory cannot be opened without FILE_FLAG_BACKUP_SEMANTICS: that
     // is access denied, a failure rather than not_found.
     HANDLE h = INVALID_HANDLE_VALUE;
+    const std::wstring name = file_path(path);
     Status status = retry_while_held(held_for_delete, [&] {
-      h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+      h = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
       return h != INVALID_HANDLE_VALUE;
     });
@@ -182,8 +235,9 @@ class WindowsEnv : public Env {
   Status create(const std::string& path, FileId* file) override {
     // CREATE_NEW fails on any name already there, a link included.
     HANDLE h = INVALID_HANDLE_VALUE;
+    const std::wstring name = file_path(path);
     Status status = retry_while_held(held_for_delete, [&] {
-      h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+      h = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
       return h != INVALID_HANDLE_VALUE;
     });
@@ -239,27 +293,29 @@ class WindowsEnv : public Env {
   }
 
   Status rename(const std::string& from, const std::string& to) override {
+    const std::wstring source = file_path(from), target = file_path(to);
     return retry_while_held(held_for_rename, [&] {
-      return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+      return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     });
   }
 
   Status link(const std::string& from, const std::string& to) override {
-    if (!CreateHardLinkA(to.c_str(), from.c_str(), nullptr)) return last_error();
+    if (!CreateHardLinkW(file_path(to).c_str(), file_path(from).c_str(), nullptr)) return last_error();
     return Status();
   }
 
   Status remove(const std::string& path) override {
     // A directory gives access denied at once; only a file held open by
     // another program is waited for.
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring name = file_path(path);
+    DWORD attributes = GetFileAttributesW(name.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return from_error(ERROR_ACCESS_DENIED);
-    return retry_while_held(held_for_delete, [&] { return DeleteFileA(path.c_str()); });
+    return retry_while_held(held_for_delete, [&] { return DeleteFileW(name.c_str()); });
   }
 
   Status exists(const std::string& path) override {
-    if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) return last_error();
+    if (GetFileAttributesW(file_path(path).c_str()) == INVALID_FILE_ATTRIBUTES) return last_error();
     return Status();
   }
 
@@ -339,11 +395,12 @@ class WindowsEnv : public Env {
   // is refused with access denied) waits a moment for it to go.
   Status lock(const std::string& path, bool wait, FileId* lock) override {
     int refused = 0;
+    const std::wstring name = file_path(path);
     for (int lost = 0;; ++lost) {
       // Each turn here follows a lost race with a finishing holder; a file
       // system that cannot tell one file from another would never settle.
       if (lost == 100) return Status::failed("cannot tell whether the lock file is still in place");
-      HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+      HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
       if (h == INVALID_HANDLE_VALUE) {
@@ -377,6 +434,16 @@ class WindowsEnv : public Env {
   }
 
   bool windows_conventions() override { return true; }
+
+  std::string path_from_code_page(std::string_view bytes) override {
+    if (bytes.empty()) return std::string();
+    int size = static_cast<int>(bytes.size());
+    int n = MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+    if (n <= 0) return std::string(bytes);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, wide.data(), n);
+    return to_utf8(wide);
+  }
 
   bool console_is_terminal() override { return terminal_; }
 
@@ -515,5 +582,16 @@ Env* default_env() {
   static WindowsEnv env;
   return &env;
 }
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  int count = 0;
+  wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!wide) return std::vector<std::string>(argv + 1, argv + argc);
+  std::vector<std::string> arguments;
+  for (int i = 1; i < count; ++i) arguments.push_back(to_utf8(wide[i]));
+  LocalFree(wide);
+  return arguments;
+}
+
 
 }  // namespace quirel

@@ -192,6 +192,44 @@ TEST(ReadConfig, QuotesAroundAPathAreSyntaxOnWindowsOnly) {
   EXPECT_EQ(config.colour_path, "D:\\NEWS.CLR");
 }
 
+// The test Env's code page for paths is Latin-1, so \xC9 is É there and
+// \xC3\x89 is its UTF-8.
+TEST(ReadConfig, PathsOfAUtf8FileAreTakenAsWrittenAndOthersFromTheCodePage) {
+  struct Encoded {
+    const char* name;
+    std::vector<std::string> lines;
+    std::string plain, colour;  // as the Windows Env is given them
+  };
+  const Encoded files[] = {
+      {"UTF-8", example_with(0, "CAF\xC3\x89.BBS"), "CAF\xC3\x89.BBS", "NEWS.CLR"},
+      {"the code page", example_with(1, "CAF\xC9.CLR"), "NEWS.BBS", "CAF\xC3\x89.CLR"},
+      {"ASCII", example, "NEWS.BBS", "NEWS.CLR"},
+      // One path line that is not UTF-8 makes both the code page's: the
+      // first line's bytes are then Latin-1 characters.
+      {"UTF-8 on one line, the code page on the other",
+       [] {
+         std::vector<std::string> lines = example_with(0, "CAF\xC3\x89.BBS");
+         lines[1] = "CAF\xC9.CLR";
+         return lines;
+       }(),
+       "CAF\xC3\x83\xC2\x89.BBS", "CAF\xC3\x89.CLR"},
+      {"UTF-8 elsewhere only", example_with(12, "14 \xE2\x80\x94 two weeks"), "NEWS.BBS", "NEWS.CLR"},
+  };
+  for (const Encoded& f : files) {
+    for (bool windows : {false, true}) {
+      testing::MemoryEnv env;
+      env.windows = windows;
+      env.files[config_file_name] = file_of(f.lines);
+      NewsConfig config;
+      Status error;
+      ASSERT_TRUE(read_config(&env, config_file_name, &config, &error)) << f.name;
+      // On POSIX a path is bytes: always as written.
+      EXPECT_EQ(config.plain_path, windows ? f.plain : f.lines[0]) << f.name << " windows: " << windows;
+      EXPECT_EQ(config.colour_path, windows ? f.colour : f.lines[1]) << f.name << " windows: " << windows;
+    }
+  }
+}
+
 TEST(ReadConfig, FailsWhenTheFileCannotBeOpenedOrRead) {
   struct Failure {
     const char* name;

@@ -76,6 +76,7 @@ class FaultEnv : public Env {
   Status lock(const std::string& path, bool wait, FileId* lock) override;
   LocalTime now() override { return inner_->now(); }
   bool windows_conventions() override { return inner_->windows_conventions(); }
+  std::string path_from_code_page(std::string_view bytes) override { return inner_->path_from_code_page(bytes); }
   bool console_is_terminal() override { return inner_->console_is_terminal(); }
   void console_clear() override;
   void console_move_to(int row, int column) override;

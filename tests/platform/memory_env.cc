@@ -283,4 +283,19 @@ void MemoryEnv::console_move_to(int row, int column) {
   out += "<move " + std::to_string(row) + "," + std::to_string(column) + ">";
 }
 
+std::string MemoryEnv::path_from_code_page(std::string_view bytes) {
+  if (!windows) return std::string(bytes);
+  std::string utf8;
+  for (char c : bytes) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x80) {
+      utf8.push_back(c);
+    } else {
+      utf8.push_back(static_cast<char>(0xC0 | (b >> 6)));
+      utf8.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+    }
+  }
+  return utf8;
+}
+
 }  // namespace quirel::testing

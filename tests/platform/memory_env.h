@@ -170,7 +170,9 @@ class MemoryEnv : public Env {
   std::set<std::string> pipes;
   LocalTime clock{1991, 6, 1, 15, 45};
   bool terminal = false;
-  // Whether the Env follows Windows conventions (quoted paths, /?).
+  // Whether the Env follows Windows conventions (quoted paths, /?). Its
+  // code page for paths is then Latin-1, taken to UTF-8 by
+  // path_from_code_page, as a Windows ANSI code page would be.
   bool windows = false;
   // Standard output and error. Screen control is recorded as <clear>,
   // <move R,C>, <cursor on> and <cursor off>.
@@ -197,6 +199,7 @@ class MemoryEnv : public Env {
   Status lock(const std::string& path, bool wait, FileId* lock) override;
   LocalTime now() override { return clock; }
   bool windows_conventions() override { return windows; }
+  std::string path_from_code_page(std::string_view bytes) override;
   bool console_is_terminal() override { return terminal; }
   void console_clear() override { out += "<clear>"; }
   void console_move_to(int row, int column) override;
