@@ -323,14 +323,14 @@ class WindowsEnv : public Env {
     std::string pattern = path;
     if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/' && pattern.back() != ':') pattern += '\\';
     pattern += '*';
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(file_path(pattern).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();
       // An empty folder still has "." and ".."; only a missing one has
       // nothing to find.
       if (error == ERROR_FILE_NOT_FOUND) error = ERROR_PATH_NOT_FOUND;
-      DWORD attributes = GetFileAttributesA(path.c_str());
+      DWORD attributes = GetFileAttributesW(file_path(path).c_str());
       if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         files->clear();
         return Status();
@@ -344,8 +344,8 @@ class WindowsEnv : public Env {
           static_cast<std::int64_t>((static_cast<std::uint64_t>(found.ftLastWriteTime.dwHighDateTime) << 32) |
                                     found.ftLastWriteTime.dwLowDateTime);
       std::uint64_t size = (static_cast<std::uint64_t>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
-      files->push_back(FileEntry{found.cFileName, modified, size});
-    } while (FindNextFileA(search, &found));
+      files->push_back(FileEntry{to_utf8(found.cFileName), modified, size});
+    } while (FindNextFileW(search, &found));
     DWORD error = GetLastError();
     FindClose(search);
     if (error != ERROR_NO_MORE_FILES) return from_error(error);
@@ -353,9 +353,10 @@ class WindowsEnv : public Env {
   }
 
   Status make_directory(const std::string& path) override {
-    if (CreateDirectoryA(path.c_str(), nullptr)) return Status();
+    const std::wstring name = file_path(path);
+    if (CreateDirectoryW(name.c_str(), nullptr)) return Status();
     DWORD error = GetLastError();
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(name.c_str());
     if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_DIRECTORY))
       return Status();
@@ -366,13 +367,13 @@ class WindowsEnv : public Env {
   // Windows tells a folder's rights only through its access lists: a probe
   // file that the system removes as it is closed says it best.
   Status check_writable(const std::string& path) override {
-    DWORD attributes = GetFileAttributesA(path.c_str());
+    DWORD attributes = GetFileAttributesW(file_path(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return from_error(ERROR_DIRECTORY);
     std::string probe = path;
     if (!probe.empty() && probe.back() != '\\' && probe.back() != '/' && probe.back() != ':') probe += '\\';
     probe += "QUIREL.PRB";
-    HANDLE h = CreateFileA(probe.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
+    HANDLE h = CreateFileW(file_path(probe).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (h == INVALID_HANDLE_VALUE) return Status::failed(last_error().reason);
     CloseHandle(h);

@@ -71,6 +71,20 @@ TEST(E2EPaths, AnArticleNamedOutsideTheAnsiCodePageIsPosted) {
   EXPECT_EQ(count_of(box.read("NEWS.BBS"), "\xB9 Greetings from Moscow \xCC"), 1);
 }
 
+TEST(E2EPaths, PostFromAFolderNamedOutsideTheAnsiCodePage) {
+  Sandbox box;
+  box.write("QUIREL.CFG", ConfigLines().text());
+  const std::string folder = "\xD0\x92\xD1\x85\xD0\xBE\xD0\xB4\xD1\x8F\xD1\x89\xD0\xB8\xD0\xB5";  // Входящие
+  const std::string name = "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.txt";             // Привет.txt
+  box.make_dir(folder);
+  box.write(folder + "/" + name, "Greetings from the incoming folder\r\nbody\r\n");
+  Result r = run_quirel(box.dir(), {"--post-from", folder});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(count_of(box.read("NEWS.BBS"), "\xB9 Greetings from the incoming folder \xCC"), 1);
+  EXPECT_FALSE(box.exists(folder + "/" + name)) << "the article moves to the posted folder";
+  EXPECT_TRUE(box.exists(folder + "/posted"));
+}
+
 // Notepad saves UTF-8 today, "ANSI" before; wine runs here in an English
 // locale, whose ANSI code page is 1252, where \xC9 is É.
 TEST(E2EPaths, AConfigurationInUtf8OrInTheAnsiCodePageNamesItsNewspapers) {
