@@ -65,10 +65,10 @@ struct Commit {
   std::optional<ArticleMove> article;
 };
 
-// Writes the marker under a temporary name and renames it. *named tells
-// whether it got its name, even when the sync of its folder then failed:
-// from there on the replacement may be decided, so nothing of it is undone.
-Status write_marker(Env* env, const Commit& commit, bool* named) {
+// Writes the marker under a temporary name, synced, and renames it into
+// place: the commit. Everything after it is in finish(), so that once the
+// marker has its name nothing of the replacement is undone.
+Status write_marker(Env* env, const Commit& commit) {
   Status status = remove_if_there(env, commit_marker_temp_name);
   if (!status.ok()) return status.about(commit_marker_name);
   FileId file = no_file;
@@ -97,8 +97,7 @@ Status write_marker(Env* env, const Commit& commit, bool* named) {
     env->remove(commit_marker_temp_name);
     return status.about(commit_marker_name);
   }
-  *named = true;
-  return env->sync_parent(commit_marker_name).about(commit_marker_name);
+  return Status();
 }
 
 // Whether the files at `a` and `b` hold the same bytes.
@@ -185,15 +184,25 @@ Status clean_up(Env* env) {
   return status.about(commit_marker_name);
 }
 
-// Steps 3 and 4, each tried once more at once when it fails. Returns the
-// failure of step 3, when the pair could not be put in place; one of step 4
-// goes to *left, and the marker then stays for the next run to finish.
+// Tries `step` once more at once when it fails.
+template <class Step>
+Status with_second_try(Step step) {
+  Status status = step();
+  return status.ok() ? status : step();
+}
+
+// Everything after the commit: the marker's folder synced, so that the
+// marker is durable before anything is moved (the run that wrote it may
+// have stopped before), then steps 3 and 4, each tried once more at once
+// when it fails. Returns the failure that keeps the pair from being put in
+// place; one of step 4 goes to *left. After either the marker stays for the
+// next run to finish.
 Status finish(Env* env, const Commit& commit, Status* left) {
-  Status status = publish(env, commit);
-  if (!status.ok()) status = publish(env, commit);
+  Status status =
+      with_second_try([&] { return env->sync_parent(commit_marker_name).about(commit_marker_name); });
+  if (status.ok()) status = with_second_try([&] { return publish(env, commit); });
   if (!status.ok()) return status;
-  *left = clean_up(env);
-  if (!left->ok()) *left = clean_up(env);
+  *left = with_second_try([&] { return clean_up(env); });
   return Status();
 }
 
@@ -257,14 +266,7 @@ Replacement replace_newspapers(Env* env, const NewsConfig& config, const Article
   for (const Move& move : moves) {
     if (status.ok()) status = env->sync_parent(move.stage).about(move.target);
   }
-  bool named = false;
-  if (status.ok()) status = write_marker(env, commit, &named);
-  if (!status.ok() && named) {
-    // With the stages gone, its roll-forward would move the article without
-    // posting it; the next run makes the marker durable before it goes on.
-    *error = status;
-    return Replacement::committed;
-  }
+  if (status.ok()) status = write_marker(env, commit);
   if (!status.ok()) {
     for (const Move& move : moves) env->remove(move.stage);
     *error = status;
@@ -288,13 +290,10 @@ Recovery complete_interrupted_replacement(Env* env, Status* error) {
     return Recovery::unreadable_marker;
   }
   if (!read_marker(env, &commit, error)) return Recovery::unreadable_marker;
-  // The run that wrote the marker may have stopped before its folder was
-  // synced; nothing is moved before the marker is durable.
-  Status status = env->sync_parent(commit_marker_name).about(commit_marker_name);
   // A run must not go on while the working copies are still there: they
   // may be second names of the new newspapers.
   Status left;
-  if (status.ok()) status = finish(env, commit, &left);
+  Status status = finish(env, commit, &left);
   if (status.ok()) status = left;
   if (!status.ok()) {
     *error = status;

@@ -5,13 +5,15 @@
 //    "<path>.quirel-new": a second name for the working copy where the file
 //    system allows it, else a synced copy. Their directories are synced.
 // 2. The commit marker QUIREL.CMT is written in the working directory (via a
-//    temporary name, synced): from here on the replacement is decided.
+//    temporary name, synced): once it is renamed into place the replacement
+//    is decided. Its directory is synced.
 //    When the run posts an article from a folder, the marker also names the
 //    article and the name it is to have in the posted folder.
 // 3. Each stage is renamed over its newspaper (one atomic step each), the
 //    article (if any) is moved to its posted name, and the directories of
 //    the newspapers and of the article's two names are synced.
 // 4. The working copies are removed, then the marker.
+// Each step after the commit is tried once more at once when it fails.
 // A run that finds the marker makes it durable and completes steps 3 and 4
 // before anything else, so after a crash the pair is either both old (no
 // marker) or both new, and an article is either still waiting and not in

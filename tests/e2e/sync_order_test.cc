@@ -220,6 +220,7 @@ TEST_F(E2ESyncOrder, OneFailedRenameOrDirectorySyncAfterTheCommitIsTriedAgain) {
     std::string after;     // in a line before the call to fail
     std::string call;      // in the line of the call to fail
   } cases[] = {
+      {"the sync of the marker's directory", "fsync", "\"QUIREL.CMT\")", "<" + work + ">)"},
       {"the rename of the plain newspaper", "rename,renameat,renameat2", "\"QUIREL.CMT\")",
        "/NEWS.BBS.quirel-new\", "},
       {"the rename of the colour newspaper", "rename,renameat,renameat2", "\"QUIREL.CMT\")",

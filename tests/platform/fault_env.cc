@@ -31,6 +31,10 @@ FaultEnv::FaultEnv(Env* inner) : inner_(inner) {}
 
 void FaultEnv::fail(Op op, int n, bool persistent) { failures_[op] = {n, persistent}; }
 
+void FaultEnv::fail_entry(const std::string& entry, int from, int times) {
+  entry_failures_[entry] = EntryFailure{from, times, 0};
+}
+
 void FaultEnv::crash_at(int n) { crash_at_ = n; }
 
 int FaultEnv::count(Op op) const {
@@ -59,6 +63,10 @@ bool FaultEnv::strike(Op op, const std::string& detail) {
     hit = true;
   } else if (auto f = failures_.find(op); f != failures_.end()) {
     hit = n == f->second.first || (f->second.second && n > f->second.first);
+  }
+  if (auto f = entry_failures_.find(entry); f != entry_failures_.end()) {
+    int seen = ++f->second.seen;
+    hit = hit || (seen >= f->second.from && seen < f->second.from + f->second.times);
   }
   if (hit && injected.empty()) injected = entry;
   log.push_back(hit ? "!" + entry : entry);

@@ -29,6 +29,9 @@ class FaultEnv : public Env {
   // every later one of that kind fails as well. A failing write hands the
   // first half of its bytes on before it fails, as a full disk does.
   void fail(Op op, int n, bool persistent = false);
+  // The operations logged as `entry` ("op detail", as in `log`) fail from
+  // the `from`-th of them (counted from 1) on, `times` of them in a row.
+  void fail_entry(const std::string& entry, int from, int times = 1);
   // The n-th file operation of any kind (counted from 1) and everything
   // after it does nothing and fails.
   void crash_at(int n);
@@ -93,6 +96,10 @@ class FaultEnv : public Env {
   std::map<Op, int> counts_;
   int total_ = 0;
   std::map<Op, std::pair<int, bool>> failures_;  // kind -> (n, persistent)
+  struct EntryFailure {
+    int from = 0, times = 0, seen = 0;
+  };
+  std::map<std::string, EntryFailure> entry_failures_;
   int crash_at_ = 0;
   bool crashed_ = false;
   std::map<FileId, std::string> open_;  // handed out by the inner Env, by path
