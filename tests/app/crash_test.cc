@@ -48,6 +48,13 @@ void crash_at_every_operation(const Scene& scene, bool links, CrashCounts* count
         Pair standing = pair_of(env, scene);
         EXPECT_TRUE(standing == scene.fallback || standing == scene.success)
             << label << ": without a commit marker the pair is neither the old nor the new one";
+        // Nor is a working copy left as a second name of a newspaper, which
+        // whatever writes that name next (another tool, an older quirel)
+        // would write through into the newspaper.
+        for (const char* working : {working_plain_name, working_colour_name})
+          for (const std::string& newspaper : {scene.plain_path, scene.colour_path})
+            EXPECT_TRUE(!env.files.count(working) || env.files.file_of(working) != env.files.file_of(newspaper))
+                << label << ": without a commit marker " << working << " is a second name of " << newspaper;
       }
       expect_recovers(&env, scene, label);
     }
