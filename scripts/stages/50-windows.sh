@@ -54,17 +54,4 @@ if [[ "$version" != "$want" ]]; then
   exit 1
 fi
 
-rc=0
-QUIREL_RUNNER=wine QUIREL_BINARY=$exe "$tests" --gtest_filter='E2E*' </dev/null 2>&1 | tee "$log" || rc=$?
-ran=$(sed -nE 's/^\[==========\] ([0-9]+) tests? from .* ran\..*/\1/p' "$log" | tail -n 1)
-failed=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:.*/\1/p' "$log" | tail -n 1)
-failed=${failed:-0}
-if [[ -z "$ran" || "$ran" -eq 0 ]]; then
-  echo "50-windows: no end-to-end test ran" >&2
-  echo "0 1" >> "$QUIREL_SUMMARY"
-  exit 1
-fi
-# A test binary that dies on the way counts as one failure more.
-if (( rc != 0 && failed == 0 )); then failed=1; fi
-echo "$((ran - failed)) $failed" >> "$QUIREL_SUMMARY"
-(( failed == 0 ))
+run_e2e 50-windows wine "$exe"

@@ -249,7 +249,7 @@ TEST_F(E2EExamples, EventScriptKeepsAnArticleThatQuirelRefused) {
 TEST_F(E2EExamples, WindowsEventScriptPostsEachArticleOnce) {
   const char* runner = std::getenv("QUIREL_RUNNER");
   const char* binary = std::getenv("QUIREL_BINARY");
-  if (!under_runner() || !binary || !*binary) GTEST_SKIP() << "runs with quirel.exe under wine (QUIREL_RUNNER)";
+  if (!windows_binary() || !binary || !*binary) GTEST_SKIP() << "runs with quirel.exe under wine (QUIREL_RUNNER)";
   auto windows_path = [](std::string path) { return "Z:" + replaced(path, "/", "\\"); };
   add_article("FIRST.TXT", "Older headline\r\nbody one\r\n", 120);
   add_article("SECOND.TXT", "Newer headline\r\nbody two\r\n", 60);

@@ -63,12 +63,15 @@ Result run_bounded(const std::string& dir, const std::vector<std::string>& argum
     int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     dup2(err, 2);
-    std::vector<char*> argv{program.data()};
-    std::vector<std::string> args = arguments;
+    std::vector<std::string> args;
+    if (under_runner()) args.push_back(std::getenv("QUIREL_RUNNER"));
+    args.push_back(program);
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     alarm(seconds);
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   int status = 0;
@@ -109,7 +112,7 @@ class E2EFailure : public ::testing::Test {
 };
 
 TEST_F(E2EFailure, LeftoverStagesThatPointAtDevFullAreReplacedNotWrittenThrough) {
-  if (under_runner()) GTEST_SKIP() << "symbolic links to devices are not what a Windows directory holds";
+  if (windows_binary()) GTEST_SKIP() << "symbolic links to devices are not what a Windows directory holds";
   for (const char* name : {"NEWS.BBS.quirel-new", "NEWS.CLR.quirel-new", "QUIREL.CM~"})
     ASSERT_EQ(symlink("/dev/full", box.path(name).c_str()), 0) << name;
   Result r = run_quirel(box.dir(), {"a.txt"});
@@ -122,7 +125,7 @@ TEST_F(E2EFailure, LeftoverStagesThatPointAtDevFullAreReplacedNotWrittenThrough)
 }
 
 TEST_F(E2EFailure, AFullDiskLeavesTheOldPairAndNoWorkingCopy) {
-  if (under_runner()) GTEST_SKIP() << "the small volume is a Linux mount";
+  if (windows_binary()) GTEST_SKIP() << "the small volume is a Linux mount";
   struct Case {
     const char* name;
     bool working_directory_on_it;  // else only the newspapers are
@@ -209,7 +212,7 @@ TEST_F(E2EFailure, ANewspaperReplacedByADirectoryIsLeftAloneWithItsPartner) {
 // fail every read (/proc/self/mem of the reading process at offset 0), the
 // endless input from /dev/zero, and the input that never comes from a FIFO.
 TEST_F(E2EFailure, InputThatCannotBeReadOrNeverEndsStopsTheRunWithTheOldPair) {
-  if (under_runner()) GTEST_SKIP() << "the unreadable files are Linux ones";
+  if (windows_binary()) GTEST_SKIP() << "the unreadable files are Linux ones";
   struct stat st;
   if (stat("/proc/self/mem", &st) != 0) GTEST_SKIP() << "no /proc/self/mem here";
   struct Case {

@@ -116,7 +116,6 @@ Result run_quirel_under(const std::string& dir, const std::vector<std::string>& 
 }
 
 Result run_command(const std::string& dir, std::vector<std::string> command, long file_size_limit) {
-  const char* runner = std::getenv("QUIREL_RUNNER");
   std::string out_path = dir + "/../" + dir.substr(dir.find_last_of('/') + 1) + ".out";
   std::string err_path = out_path + ".err";
   pid_t pid = fork();
@@ -148,7 +147,7 @@ Result run_command(const std::string& dir, std::vector<std::string> command, lon
   unlink(out_path.c_str());
   unlink(err_path.c_str());
   // Wine writes its own diagnostics to standard error; keep only QUIREL's.
-  if (runner && *runner) {
+  if (windows_binary()) {
     std::string kept;
     std::istringstream lines(result.err);
     for (std::string line; std::getline(lines, line);)

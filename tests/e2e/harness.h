@@ -78,7 +78,8 @@ class SmallVolume {
   std::string reason_;
 };
 
-// True when the binary runs under wine (QUIREL_RUNNER is set).
+// True when the binary runs under a runner (QUIREL_RUNNER is set): wine, or
+// qemu-user for another machine's Linux binary.
 bool under_runner();
 
 // True when the binary under test is a Windows one (quirel.exe).

@@ -33,11 +33,14 @@ pid_t start_quirel(const std::string& dir, const std::vector<std::string>& argum
     freopen("/dev/null", "r", stdin);
     freopen("/dev/null", "w", stdout);
     freopen("/dev/null", "w", stderr);
-    std::vector<char*> argv{program.data()};
-    std::vector<std::string> args = arguments;
+    std::vector<std::string> args;
+    if (under_runner()) args.push_back(std::getenv("QUIREL_RUNNER"));
+    args.push_back(program);
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    execv(argv[0], argv.data());
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   return pid;
@@ -75,7 +78,7 @@ bool is_before_plus(const std::string& now, const std::string& before, const std
 }
 
 TEST(E2EKill, RandomKillsNeverLeaveAHalfReplacedOrDamagedPair) {
-  if (under_runner()) GTEST_SKIP() << "the kills are timed for the native binary";
+  if (windows_binary()) GTEST_SKIP() << "the kills are timed for a Linux binary";
   Sandbox box;
   ConfigLines config;
   config.keep_days = "32000";

@@ -59,7 +59,7 @@ TEST_F(E2EPreview, DrawsTheBoxInUtf8OnATerminal) {
   if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
   // wine's console, like a Windows console not set to code page 65001, lays
   // UTF-8 out byte by byte and wraps the box lines.
-  if (under_runner()) GTEST_SKIP() << "a Windows console lays out UTF-8 only under code page 65001";
+  if (windows_binary()) GTEST_SKIP() << "a Windows console lays out UTF-8 only under code page 65001";
   Pane plain_pane = run_in_pane(box, quirel_command() + " --preview --plain");
   EXPECT_EQ(plain_pane.status, 0);
   expect_newspaper_rows(plain_pane.rows, 0);
@@ -81,7 +81,7 @@ TEST_F(E2EPreview, ClearScreenLineClearsTheTerminal) {
   if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
   // wine's console, like a Windows console not set to code page 65001, lays
   // UTF-8 out byte by byte and wraps the box lines.
-  if (under_runner()) GTEST_SKIP() << "a Windows console lays out UTF-8 only under code page 65001";
+  if (windows_binary()) GTEST_SKIP() << "a Windows console lays out UTF-8 only under code page 65001";
   ConfigLines config;
   config.clear_screen = "Y";
   config.end_mark = "Y";
@@ -103,7 +103,7 @@ TEST_F(E2EPreview, ClearScreenLineClearsTheTerminal) {
 // stays off, and a cursor report request types nothing into the shell.
 TEST_F(E2EPreview, SequencesOfAnArticleAreShownAsGlyphs) {
   if (!tmux_available()) GTEST_SKIP() << "tmux is not installed";
-  if (under_runner()) GTEST_SKIP() << "a Windows console lays out UTF-8 only under code page 65001";
+  if (windows_binary()) GTEST_SKIP() << "a Windows console lays out UTF-8 only under code page 65001";
   box.write("hostile.txt", "Hostile\r\nbefore \x1B[?1049h after\r\nask \x1B[6n done\r\n");
   ASSERT_EQ(run_quirel(box.dir(), {"hostile.txt"}).status, 0);
   for (const char* option : {" --preview", " --preview --plain"}) {

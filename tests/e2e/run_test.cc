@@ -142,7 +142,7 @@ TEST_F(E2ERun, LinkedWorkingCopiesAreReplacedNotWrittenThrough) {
   for (const Case& c : cases) {
     std::string label = std::string(c.working) + (c.symbolic ? " -> " : " == ") + c.target;
     // Under wine, removing a symbolic link removes the file it leads to.
-    if (c.symbolic && under_runner()) continue;
+    if (c.symbolic && windows_binary()) continue;
     write_old_pair();
     std::string target = c.target[0] == '/' ? c.target : box.path(c.target);
     int made = c.symbolic ? symlink(target.c_str(), box.path(c.working).c_str())
