@@ -1,5 +1,7 @@
-// The manual page docs/quirel.1 against the program: every option that
-// --help lists, every message of the message table and the version are in it.
+// The documents that ship with the program against it: the manual page
+// docs/quirel.1 and the Windows zip's README.txt name every option that
+// --help lists and every message of the message table; the page carries the
+// version, and the README shows the batch file the zip ships.
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -43,11 +45,27 @@ std::string page_text(const std::string& roff) {
   return text;
 }
 
-std::string manual_page() {
-  std::ifstream in(std::string(QUIREL_SOURCE_DIR) + "/docs/quirel.1", std::ios::binary);
+std::string source_file(const std::string& name) {
+  std::ifstream in(std::string(QUIREL_SOURCE_DIR) + "/" + name, std::ios::binary);
   std::ostringstream s;
   s << in.rdbuf();
-  return page_text(s.str());
+  return s.str();
+}
+
+std::string manual_page() { return page_text(source_file("docs/quirel.1")); }
+
+struct Document {
+  const char* name;
+  std::string text;  // blanks and line ends collapsed into single spaces
+};
+
+std::vector<Document> documents() {
+  const std::regex blanks(R"(\s+)");
+  std::vector<Document> all = {{"docs/quirel.1", manual_page()},
+                               {"docs/windows-readme.txt",
+                                std::regex_replace(source_file("docs/windows-readme.txt"), blanks, " ")}};
+  for (const Document& d : all) EXPECT_GT(d.text.size(), 1000u) << d.name << " is missing";
+  return all;
 }
 
 // True when `word` stands in `text` as a word of its own, not as a piece of
@@ -59,7 +77,7 @@ bool has_word(const std::string& text, const std::string& word) {
   return std::regex_search(text, pattern);
 }
 
-TEST(ManualPage, TextReadsAsRendered) {
+TEST(Documents, PageTextReadsAsRendered) {
   const std::string roff =
       ".\\\" a comment\n.TH QUIREL 1\n.BR \\-h \", \" \\-\\-help\n"
       "A \\fBbold\\fR word and \\(lqquotes\\(rq,\nsplit   over\nlines.\n";
@@ -69,36 +87,50 @@ TEST(ManualPage, TextReadsAsRendered) {
   EXPECT_FALSE(has_word("use --preview-all.", "--preview"));
 }
 
-TEST(ManualPage, NamesEveryOptionOfTheHelp) {
+TEST(Documents, NameEveryOptionOfTheHelp) {
   testing::MemoryEnv env;
   ASSERT_EQ(run({"--help"}, &env), 0);
-  const std::string page = manual_page();
-  ASSERT_FALSE(page.empty()) << "docs/quirel.1 is missing";
   // An option is a word that begins with a dash after a blank, a comma or
-  // the start of a line; "./-name" is not one.
-  const std::regex option(R"((^|[\s,\[(])(--?[A-Za-z][A-Za-z0-9-]*))");
-  int options = 0;
-  for (auto it = std::sregex_iterator(env.out.begin(), env.out.end(), option); it != std::sregex_iterator(); ++it) {
-    const std::string name = (*it)[2];
-    ++options;
-    EXPECT_TRUE(has_word(page, name)) << "docs/quirel.1 does not name " << name << ", which --help lists";
-  }
-  EXPECT_GE(options, 4) << "the help lists fewer options than the program has:\n" << env.out;
+  // the start of a line ("./-name" is not one), or the Windows /?; the -R
+  // of "less -R" is the pager's.
+  const std::regex option(R"((^|[\s,\[(])(--?[A-Za-z][A-Za-z0-9-]*|/\?))");
+  std::vector<std::string> options;
+  for (auto it = std::sregex_iterator(env.out.begin(), env.out.end(), option); it != std::sregex_iterator(); ++it)
+    if (!it->prefix().str().ends_with("less")) options.push_back((*it)[2]);
+  EXPECT_GE(options.size(), 4u) << "the help lists fewer options than the program has:\n" << env.out;
+  for (const Document& d : documents())
+    for (const std::string& name : options)
+      EXPECT_TRUE(has_word(d.text, name)) << d.name << " does not name " << name << ", which --help lists";
 }
 
-TEST(ManualPage, NamesEveryMessageOfTheProgram) {
-  const std::string page = manual_page();
-  ASSERT_FALSE(page.empty()) << "docs/quirel.1 is missing";
-  for (int i = 0; i <= static_cast<int>(Message::refused_article_waiting); ++i) {
-    const std::string text(message_text(static_cast<Message>(i)).text);
-    EXPECT_NE(page.find(text), std::string::npos) << "docs/quirel.1 does not explain \"" << text << "\"";
+TEST(Documents, NameEveryMessageOfTheProgram) {
+  for (const Document& d : documents()) {
+    for (int i = 0; i <= static_cast<int>(Message::refused_article_waiting); ++i) {
+      const std::string text(message_text(static_cast<Message>(i)).text);
+      EXPECT_NE(d.text.find(text), std::string::npos) << d.name << " does not explain \"" << text << "\"";
+    }
   }
 }
 
-TEST(ManualPage, HeaderCarriesTheProgramsVersion) {
+TEST(Documents, PageHeaderCarriesTheProgramsVersion) {
   const std::string version(version_line.substr(version_line.rfind(' ') + 1));
   EXPECT_TRUE(has_word(manual_page().substr(0, 40), version))
       << "the page's header does not name version " << version;
+}
+
+// examples/news.bat is what the zip ships; the README shows it, indented.
+TEST(Documents, ReadmeShowsTheBatchFileTheZipShips) {
+  const std::string batch = source_file("examples/news.bat");
+  ASSERT_FALSE(batch.empty()) << "examples/news.bat is missing";
+  std::string shown;
+  std::istringstream lines(batch);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_TRUE(line.ends_with("\r")) << "examples/news.bat has a line without CR LF: " << line;
+    if (line.ends_with("\r")) line.pop_back();
+    shown += "    " + line + "\n";
+  }
+  EXPECT_NE(source_file("README.md").find(shown), std::string::npos)
+      << "README.md does not show examples/news.bat as it is:\n" << shown;
 }
 
 }  // namespace
