@@ -10,6 +10,7 @@
 #include "app/own_files.h"
 #include "app/preview.h"
 #include "app/replacement.h"
+#include "app/run_summary.h"
 #include "app/status_line.h"
 #include "config/news_config.h"
 #include "newspaper/carry_over.h"
@@ -86,6 +87,11 @@ Status take_lock(Run* run) {
   return status.about(lock_file_name);
 }
 
+// In a log, what the newspaper now holds; the screen keeps its layout.
+void show_summary(Run* run, const PageReport& report) {
+  if (!run->status.terminal) run->env->console_write(summary_line(report) + "\n");
+}
+
 // Why a newspaper could not be made: the message, whether the working
 // copies are kept (they are the new newspapers once the replacement began),
 // and the exit status.
@@ -101,7 +107,8 @@ struct Failure {
 // with `move` as part of its commit. On failure the streams are closed and
 // the working copies removed unless kept.
 std::optional<Failure> make_newspapers(Run* run, const NewsConfig& config,
-                                       const std::optional<std::string>& article_path, const ArticleMove* move) {
+                                       const std::optional<std::string>& article_path, const ArticleMove* move,
+                                       PageReport* report) {
   Env* env = run->env;
   Status error;
   std::optional<Failure> failure;
@@ -111,9 +118,9 @@ std::optional<Failure> make_newspapers(Run* run, const NewsConfig& config,
   const Progress progress = [run](Step step) { show_step(&run->status, step); };
   if (std::optional<Message> opened = open_working_files(env, config, article_path, &run->files, &error)) {
     failure = Failure{*opened, error.reason};
-  } else if (error = write_front_page(run->files.streams(), config, clock, progress); !error.ok()) {
+  } else if (error = write_front_page(run->files.streams(), config, clock, progress, report); !error.ok()) {
     failure = Failure{Message::unable_read_article, error.about(article_path.value_or("")).reason};
-  } else if (error = carry_over_articles(run->files.streams(), config, clock, progress); !error.ok()) {
+  } else if (error = carry_over_articles(run->files.streams(), config, clock, progress, report); !error.ok()) {
     const std::string& failed = run->files.old_plain->failed() ? config.plain_path : config.colour_path;
     failure = Failure{Message::unable_read_old, error.about(failed).reason};
   } else if (!finish_working_copies(env, &run->files, &error)) {
@@ -199,7 +206,8 @@ int post_from(Run* run, const NewsConfig& config, const std::string& folder) {
       else if (!there.ok())
         failure = Failure{Message::unable_read_article, there.about(candidate).reason};
     }
-    if (!failure) failure = make_newspapers(run, config, path, &move);
+    PageReport report;
+    if (!failure) failure = make_newspapers(run, config, path, &move, &report);
     if (failure && failure->message == Message::unable_read_article) {
       show_failure(&run->status, Message::unable_read_article, failure->detail);
       show_status_about(&run->status, Message::refused_article_waiting, path);
@@ -209,6 +217,7 @@ int post_from(Run* run, const NewsConfig& config, const std::string& folder) {
     if (failure)
       return fatal_stop(run, failure->message, failure->detail, failure->keep_working_copies, failure->status);
     show_status_about(&run->status, Message::article_posted, move.to);
+    show_summary(run, report);
   }
   release_lock(run);
   if (!refused) show_status(&run->status, Message::all_done);
@@ -263,8 +272,10 @@ int run(const std::vector<std::string>& arguments, Env* env) {
 
   if (line.action == CommandLine::Action::post_from) return post_from(&run, config, line.incoming);
 
-  if (std::optional<Failure> failure = make_newspapers(&run, config, line.article, nullptr))
+  PageReport report;
+  if (std::optional<Failure> failure = make_newspapers(&run, config, line.article, nullptr, &report))
     return fatal_stop(&run, failure->message, failure->detail, failure->keep_working_copies, failure->status);
+  show_summary(&run, report);
 
   show_status(&run.status, Message::all_done);
   release_lock(&run);

@@ -1,5 +1,6 @@
 #include "newspaper/carry_over.h"
 
+#include <string>
 #include <string_view>
 
 #include "newspaper/article_date.h"
@@ -36,6 +37,15 @@ bool expired(std::string_view plain_start, const NewsConfig& config, const Clock
   return article_age(plain_start, clock()) > config.keep_days;
 }
 
+// The date of a box top as its line writes it: what follows "Date: " up to
+// the next blank.
+std::string date_as_written(std::string_view box_top) {
+  std::size_t at = box_top.find(layout::date_marker);
+  if (at == std::string_view::npos) return std::string();
+  std::string_view rest = box_top.substr(at + layout::date_marker.size());
+  return std::string(rest.substr(0, rest.find(' ')));
+}
+
 }  // namespace
 
 void write_end_mark(const PageStreams& files) {
@@ -45,7 +55,7 @@ void write_end_mark(const PageStreams& files) {
 }
 
 Status carry_over_articles(const PageStreams& files, const NewsConfig& config, const Clock& clock,
-                           const Progress& progress) {
+                           const Progress& progress, PageReport* report) {
   TextReader* old_plain = files.old_plain;
   TextReader* old_colour = files.old_colour;
   if (!old_plain || !old_colour) {
@@ -69,9 +79,14 @@ Status carry_over_articles(const PageStreams& files, const NewsConfig& config, c
     if (read_failed(files)) return read_error(files);
     if (!plain_line && !colour_line) break;
     if (plain_line && expired(plain_start, config, clock)) {
+      if (report) {
+        report->dropped = true;
+        report->first_dropped_date = date_as_written(plain_start);
+      }
       if (config.end_mark_flag) write_end_mark(files);
       break;
     }
+    if (report && plain_line && is_box_top(plain_start)) ++report->carried_articles;
     if (plain_line)
       old_plain->copy_line(new_plain);
     else

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "config/news_config.h"
+#include "newspaper/page_report.h"
 #include "newspaper/page_streams.h"
 #include "newspaper/progress.h"
 #include "platform/status.h"
@@ -16,9 +17,10 @@ namespace quirel {
 // `end_mark_flag` is on. A first run (both old newspapers absent) writes the
 // end mark when the flag is on. Lines are streamed, never held whole.
 // Returns the failure of a read of an old newspaper; what was written is
-// then incomplete.
+// then incomplete. With `report`, counts the articles carried over there and
+// notes the date of the first one dropped.
 Status carry_over_articles(const PageStreams& files, const NewsConfig& config, const Clock& clock,
-                           const Progress& progress);
+                           const Progress& progress, PageReport* report = nullptr);
 
 // The end mark, to the colour and then the plain newspaper; no line end.
 void write_end_mark(const PageStreams& files);

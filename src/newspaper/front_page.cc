@@ -40,12 +40,13 @@ void write_title_block(const PageStreams& files, const NewsConfig& config) {
 }
 
 void write_headline_box(const PageStreams& files, const NewsConfig& config, const Clock& clock,
-                        const Progress& progress) {
+                        const Progress& progress, std::string* headline_out) {
   progress(Step::creating_headline);
   std::string headline;
   bounded_read(&headline, article_read_size, files.article);
   if (headline.size() > layout::headline_limit) headline.resize(layout::headline_limit);
   cut_at_newline(&headline);
+  if (headline_out) *headline_out = headline;
 
   TextWriter* plain = files.new_plain;
   TextWriter* colour = files.new_colour;
@@ -105,10 +106,11 @@ void write_body(const PageStreams& files, const NewsConfig& config, const Progre
 }
 
 Status write_front_page(const PageStreams& files, const NewsConfig& config, const Clock& clock,
-                        const Progress& progress) {
+                        const Progress& progress, PageReport* report) {
   write_title_block(files, config);
   if (!files.article) return Status();
-  write_headline_box(files, config, clock, progress);
+  if (report) report->new_article = true;
+  write_headline_box(files, config, clock, progress, report ? &report->headline : nullptr);
   if (files.article->failed()) return files.article->error();
   write_body(files, config, progress);
   return files.article->error();

@@ -2,7 +2,10 @@
 // title block comes first; with an article, its headline box and its body.
 #pragma once
 
+#include <string>
+
 #include "config/news_config.h"
+#include "newspaper/page_report.h"
 #include "newspaper/page_streams.h"
 #include "newspaper/progress.h"
 #include "platform/status.h"
@@ -12,17 +15,18 @@ namespace quirel {
 // The title block, then, when `files` has an article, the headline box and
 // the body. The box's stamps come from `clock`. Returns the failure of a read
 // of the article (as distinct from its end); what was written is then
-// incomplete.
+// incomplete. With `report`, notes the new article and its headline there.
 Status write_front_page(const PageStreams& files, const NewsConfig& config, const Clock& clock,
-                        const Progress& progress);
+                        const Progress& progress, PageReport* report = nullptr);
 
 // The optional clear-screen line, the title line and two empty lines.
 void write_title_block(const PageStreams& files, const NewsConfig& config);
 
 // The three lines of the box around the article's first line (its first 35
-// characters), with the date and time, taken anew for each file.
+// characters), with the date and time, taken anew for each file. The
+// headline as the box holds it goes to *headline when given.
 void write_headline_box(const PageStreams& files, const NewsConfig& config, const Clock& clock,
-                        const Progress& progress);
+                        const Progress& progress, std::string* headline = nullptr);
 
 // The rest of the article, one newspaper line for each non-empty read of up
 // to 79 characters, then the two spacing lines. A line with the shape of a

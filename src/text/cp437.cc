@@ -188,4 +188,16 @@ void append_utf8(char32_t c, std::string* out) {
   }
 }
 
+std::string printable_utf8(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    unsigned char b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F)
+      out.push_back('?');
+    else
+      append_utf8(glyphs[b], &out);
+  }
+  return out;
+}
+
 }  // namespace quirel::cp437

@@ -31,4 +31,9 @@ void append_character(char32_t c, std::string* out);
 // Appends the UTF-8 encoding of `c` to *out.
 void append_utf8(char32_t c, std::string* out);
 
+// `text` (code page 437 bytes) in UTF-8, each byte as its glyph, but the
+// control bytes (0x00 to 0x1F, 0x7F) as "?": for a log line or a report that
+// must never carry an escape sequence or a bell.
+std::string printable_utf8(std::string_view text);
+
 }  // namespace quirel::cp437

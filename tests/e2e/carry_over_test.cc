@@ -62,8 +62,12 @@ TEST_F(E2ECarryOver, ArticleKeepDaysOldStaysAndOneADayOlderGoesWithEverythingBel
   redate_article(box, "NEWS.BBS", "NEWS.CLR", 1, days_ago(3));   // Kept
   redate_article(box, "NEWS.BBS", "NEWS.CLR", 2, days_ago(4));   // Older
   redate_article(box, "NEWS.BBS", "NEWS.CLR", 3, days_ago(1));   // newer, but below an expired one
-  post("Latest");
+  Result r = post("Latest");
   EXPECT_EQ(headlines(), (std::vector<std::string>{"Latest", "Newest", "Kept"}));
+  // A log ends with what the newspaper now holds.
+  EXPECT_TRUE(r.out.ends_with("Deleting and Renaming Files\nNewspaper: 3 articles; new on top: \"Latest\"; dropped: "
+                              "the article of " + stamp_of(days_ago(4)) + " and every older one\nAll Done\n"))
+      << r.out;
   // The end mark stands right after the last kept line, in both files.
   EXPECT_TRUE(box.read("NEWS.BBS").ends_with("Body line.\r\n\r\n\r\n\x10"));
   EXPECT_TRUE(box.read("NEWS.CLR").ends_with("\r\n\r\n\x1B[40m\x1B[37m\x10"));

@@ -55,6 +55,7 @@ TEST_F(E2ERun, NoArgumentOnFirstRunWritesTheTitleBlockAtTheConfiguredPaths) {
             "Processing Configuration Information\n"
             "Preparing Files for Use\n"
             "Deleting and Renaming Files\n"
+            "Newspaper: 0 articles; none dropped\n"
             "All Done\n");
   EXPECT_EQ(r.err, "");
 }

@@ -46,7 +46,8 @@ TEST_F(E2EWindowsConventions, LogLinesEndInCrLfOnWindowsAndInLfElsewhere) {
   EXPECT_TRUE(done.raw_out.ends_with(nl + nl + "Processing Configuration Information" + nl + "Preparing Files for Use" +
                                      nl + "Creating Headline for News Article" + nl +
                                      "Adding New Article to Existing Newspaper" + nl + "Deleting and Renaming Files" +
-                                     nl + "All Done" + nl))
+                                     nl + "Newspaper: 1 article; new on top: \"Headline\"; none dropped" + nl +
+                                     "All Done" + nl))
       << done.raw_out;
   if (!windows_binary()) {
     EXPECT_EQ(done.raw_out.find('\r'), std::string::npos);

@@ -187,6 +187,39 @@ TEST(CarryOver, DropsTheFirstExpiredArticleAndEverythingBelowIt) {
   });
 }
 
+TEST(CarryOver, ReportsTheArticlesCarriedAndTheDateOfTheFirstDropped) {
+  struct Reported {
+    const char* name;
+    Newspaper old;
+    std::int16_t keep_days;
+    int carried;
+    std::string first_dropped;  // empty: none dropped
+  } cases[] = {
+      {"all kept", Newspaper().title(false).article("6-1-91", "Today").article("5-31-91", "Yesterday"), 14, 2, ""},
+      {"the third dropped, with the one below",
+       Newspaper().title(false).article("6-1-91", "A").article("5-18-91", "B").article("05-17-1991", "C").article(
+           "5-31-91", "D"),
+       14, 2, "05-17-1991"},
+      {"the first dropped", Newspaper().title(false).article("5-1-91", "Old"), 14, 0, "5-1-91"},
+      {"box tops in a body are no articles",
+       Newspaper().title(false).article("6-1-91", "Today", {"Meeting Date: 3-1-25", "      \xC9\xCD\xBB Date: 1-1-80"}),
+       14, 1, ""},
+      {"nothing after the title", Newspaper().title(false), 14, 0, ""},
+  };
+  for (const Reported& c : cases) {
+    testing::PairFixture pair;
+    pair.env.clock = {1991, 6, 1, 15, 45};
+    pair.old_pair(c.old.plain_bytes(), c.old.colour_bytes());
+    PageReport report;
+    ASSERT_TRUE(
+        carry_over_articles(pair.files.streams(), config_with(c.keep_days, false), pair.clock(), pair.progress(), &report)
+            .ok());
+    EXPECT_EQ(report.carried_articles, c.carried) << "case: " << c.name;
+    EXPECT_EQ(report.dropped, !c.first_dropped.empty()) << "case: " << c.name;
+    EXPECT_EQ(report.first_dropped_date, c.first_dropped) << "case: " << c.name;
+  }
+}
+
 TEST(CarryOver, OnlyABoxTopStartsAnArticle) {
   const std::vector<std::string> tricky_body = {
       "Meeting Date: 3-1-25",
