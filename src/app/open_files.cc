@@ -95,6 +95,16 @@ void close_file(Env* env, FileId* file) {
 
 }  // namespace
 
+Status follow_newspaper_links(Env* env, NewsConfig* config) {
+  for (std::string* path : {&config->plain_path, &config->colour_path}) {
+    std::string resolved;
+    Status status = env->resolve_link(*path, &resolved);
+    if (!status.ok()) return status.about(*path);
+    *path = resolved;
+  }
+  return Status();
+}
+
 Status open_article(Env* env, const std::string& path, FileId* file, std::unique_ptr<TextReader>* stream) {
   FileId check_file = no_file;
   Status status = env->open_read(path, &check_file);
@@ -122,18 +132,12 @@ Status open_article(Env* env, const std::string& path, FileId* file, std::unique
 std::optional<Message> open_working_files(Env* env, const NewsConfig& config,
                                           const std::optional<std::string>& article_path, WorkingFiles* files,
                                           Status* error) {
-  // A newspaper standing where the run keeps its own files, or both
-  // newspapers at one path, would be overwritten by the run itself.
-  for (const std::string* path : {&config.plain_path, &config.colour_path})
-    if (names_own_file(*path))
-      return failed(Message::unable_create_working,
-                    Status::failed("a name that QUIREL keeps for its own files; name the newspaper otherwise")
-                        .about(*path),
-                    error);
-  if (config.plain_path == config.colour_path)
-    return failed(Message::unable_create_working,
-                  Status::failed("named for both newspapers; give each its own path").about(config.plain_path),
-                  error);
+  // A newspaper that is one of the run's own files, or both newspapers one
+  // file, would be overwritten by the run itself.
+  Status collision;
+  Status checked = check_newspaper_paths(env, config, &collision);
+  if (!checked.ok()) return failed(Message::unable_read_old, checked, error);
+  if (!collision.ok()) return failed(Message::unable_create_working, collision, error);
   Status removed = remove_leftover_working_copies(env);
   if (!removed.ok()) return failed(Message::unable_create_working, removed, error);
   if (article_path) {

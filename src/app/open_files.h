@@ -10,6 +10,11 @@
 
 namespace quirel {
 
+// Puts, for each newspaper path of `config`, the path its symbolic links lead
+// to, so that the newspaper is read, staged and replaced where it is and the
+// link stays a link. On failure returns the path and the reason.
+Status follow_newspaper_links(Env* env, NewsConfig* config);
+
 // Opens the article at `path` as a text stream: first reads it through once
 // to tell whether it is UTF-8, then opens it again, converted to code page
 // 437 when it is. On failure returns the reason, with nothing left open.

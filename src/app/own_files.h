@@ -3,6 +3,8 @@
 
 #include <string_view>
 
+#include "platform/env.h"
+
 namespace quirel {
 
 // The configuration, in the working directory.
@@ -27,5 +29,14 @@ inline constexpr const char* article_spool_name = "QUIREL.ART";
 // article spool) or ends in the stage suffix, in any case. Such a path
 // cannot be a newspaper: the run would overwrite or remove it.
 bool names_own_file(std::string_view path);
+
+struct NewsConfig;
+
+// Checks that the two newspapers, each one's stage beside it and QUIREL's
+// own files are all different files: by what their names lead to (the same
+// file under two names, one name written two ways), not by how they are
+// written. When two are one, *collision gets the newspaper's path and why;
+// the result is a failure only when that cannot be told.
+Status check_newspaper_paths(Env* env, const NewsConfig& config, Status* collision);
 
 }  // namespace quirel

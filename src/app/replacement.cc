@@ -54,8 +54,14 @@ Status copy_file(Env* env, const std::string& from, const std::string& to) {
 Status stage(Env* env, const Move& move) {
   Status status = remove_if_there(env, move.stage);
   if (!status.ok()) return status.about(move.target);
-  if (env->link(move.working, move.stage).ok()) return Status();
-  return copy_file(env, move.working, move.stage).about(move.target);
+  if (!env->link(move.working, move.stage).ok()) {
+    status = copy_file(env, move.working, move.stage);
+    if (!status.ok()) return status.about(move.target);
+  }
+  // The new newspaper gets the old one's permissions and group, so that a
+  // board reading it as another user still can; a first run has none.
+  status = env->copy_attributes(move.target, move.stage);
+  return status.not_found() ? Status() : status.about(move.stage);
 }
 
 // What a marker records: the pair's moves, and the article's when one is

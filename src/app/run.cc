@@ -106,13 +106,18 @@ struct Failure {
 // interrupted replacement completed: the new pair built and put in place,
 // with `move` as part of its commit. On failure the streams are closed and
 // the working copies removed unless kept.
-std::optional<Failure> make_newspapers(Run* run, const NewsConfig& config,
+std::optional<Failure> make_newspapers(Run* run, const NewsConfig& configured,
                                        const std::optional<std::string>& article_path, const ArticleMove* move,
                                        PageReport* report) {
   Env* env = run->env;
   Status error;
   std::optional<Failure> failure;
   show_status(&run->status, Message::preparing_files);
+  // A newspaper reached through a symbolic link is read and replaced where
+  // the link leads, so that the link stays.
+  NewsConfig config = configured;
+  error = follow_newspaper_links(env, &config);
+  if (!error.ok()) return Failure{Message::unable_read_old, error.reason};
   // The newspaper code reads the clock and reports its steps through these.
   const Clock clock = [env] { return env->now(); };
   const Progress progress = [run](Step step) { show_step(&run->status, step); };

@@ -23,6 +23,17 @@ struct FileEntry {
   std::uint64_t size;      // in bytes
 };
 
+// What a path names, as the system tells files and names apart.
+struct PathIdentity {
+  // The file there (device and inode; volume and file index), empty when
+  // nothing is there.
+  std::string file;
+  // The folder it is in (likewise, when it exists) and the name in it, the
+  // name as the system compares names (on Windows without case and without
+  // trailing dots and blanks). Two paths with one name are one place.
+  std::string name;
+};
+
 class Env {
  public:
   virtual ~Env() = default;
@@ -75,6 +86,17 @@ class Env {
   // set off), failed with the reason when not, not_found when no folder is
   // there.
   virtual Status check_writable(const std::string& path) = 0;
+  // The path of what `path` leads to once the symbolic links of its last
+  // part are followed: `path` itself when it is no link, and where the file
+  // would be for a link whose file does not exist yet. failed for a loop.
+  virtual Status resolve_link(const std::string& path, std::string* resolved) = 0;
+  // What `path` names, for telling whether two paths name one file. Fails
+  // only when that cannot be told.
+  virtual Status identify(const std::string& path, PathIdentity* identity) = 0;
+  // Gives the file at `to` the permission bits and group of the file at
+  // `from`, and its owner where this process may set it, durably. not_found
+  // when nothing is at `from`.
+  virtual Status copy_attributes(const std::string& from, const std::string& to) = 0;
   // Makes the directory entries of the folder holding `path` durable.
   virtual Status sync_parent(const std::string& path) = 0;
   // Takes the exclusive lock that `path` (created if needed) stands for and

@@ -183,6 +183,73 @@ class PosixEnv : public Env {
     return Status();
   }
 
+  Status resolve_link(const std::string& path, std::string* resolved) override {
+    std::string at = path;
+    // As many links as the system follows itself before it gives up.
+    for (int hops = 0; hops < 40; ++hops) {
+      struct stat st;
+      if (lstat(at.c_str(), &st) != 0) {
+        if (errno != ENOENT) return from_errno(errno);
+        *resolved = at;
+        return Status();
+      }
+      if (!S_ISLNK(st.st_mode)) {
+        *resolved = at;
+        return Status();
+      }
+      std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1);
+      ssize_t n = readlink(at.c_str(), target.data(), target.size());
+      if (n < 0) return from_errno(errno);
+      if (static_cast<std::size_t>(n) >= target.size()) return Status::failed("link changed while being read");
+      std::string link(target.data(), static_cast<std::size_t>(n));
+      std::size_t slash = at.find_last_of('/');
+      at = link.starts_with('/') || slash == std::string::npos ? link : at.substr(0, slash + 1) + link;
+    }
+    return from_errno(ELOOP);
+  }
+
+  Status identify(const std::string& path, PathIdentity* identity) override {
+    struct stat st;
+    identity->file.clear();
+    if (stat(path.c_str(), &st) == 0)
+      identity->file = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    else if (errno != ENOENT)
+      return from_errno(errno);
+    std::size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (stat(parent_of(path).c_str(), &st) == 0) {
+      identity->name = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" + name;
+      return Status();
+    }
+    if (errno != ENOENT && errno != ENOTDIR) return from_errno(errno);
+    // A folder that is not there yet: its path as written is all there is.
+    identity->name = "?" + path;
+    return Status();
+  }
+
+  Status copy_attributes(const std::string& from, const std::string& to) override {
+    struct stat st;
+    if (stat(from.c_str(), &st) != 0) return from_errno(errno);
+    int fd = ::open(to.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return from_errno(errno);
+    // The owner only where this run may give it (root), else the group
+    // where the run's user is in it; a newspaper that the board reads as
+    // another user stays readable to it.
+    if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0 &&
+        errno != EPERM) {
+      Status status = from_errno(errno);
+      ::close(fd);
+      return status;
+    }
+    // The permission bits only: set-user-ID and the like are never carried
+    // onto a file whose bytes come from an article.
+    Status status;
+    if (fchmod(fd, st.st_mode & 0777) != 0) status = from_errno(errno);
+    if (status.ok() && fsync(fd) != 0 && !nothing_to_sync(errno)) status = from_errno(errno);
+    ::close(fd);
+    return status;
+  }
+
   Status sync_parent(const std::string& path) override {
     std::string dir = parent_of(path);
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -387,6 +387,74 @@ class WindowsEnv : public Env {
   // and with them every earlier change (the created files and links).
   Status sync_parent(const std::string&) override { return Status(); }
 
+  // A symbolic link in a Windows folder leads, by the system's own reading
+  // of it, to its file's final path. A link whose file is not there is
+  // taken as it stands.
+  Status resolve_link(const std::string& path, std::string* resolved) override {
+    *resolved = path;
+    std::wstring name = file_path(path);
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) return Status();
+    HANDLE h = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return Status();
+    std::wstring final(32768, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()),
+                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    Status status = n == 0 || n >= final.size() ? last_error() : Status();
+    CloseHandle(h);
+    if (!status.ok()) return status;
+    final.resize(n);
+    // The \\?\ form stays only where the path needs it.
+    if (final.size() < classic_path_limit + 4) {
+      if (final.starts_with(L"\\\\?\\UNC\\"))
+        final = L"\\\\" + final.substr(8);
+      else if (final.starts_with(L"\\\\?\\"))
+        final = final.substr(4);
+    }
+    *resolved = to_utf8(final);
+    return Status();
+  }
+
+  Status identify(const std::string& path, PathIdentity* identity) override {
+    identity->file.clear();
+    std::wstring name = file_path(path);
+    HANDLE h = CreateFileW(name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      BY_HANDLE_FILE_INFORMATION info;
+      bool known = GetFileInformationByHandle(h, &info);
+      CloseHandle(h);
+      if (known)
+        identity->file = std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) +
+                         ":" + std::to_string(info.nFileIndexLow);
+    } else if (DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
+      return from_error(error);
+    }
+    std::wstring wide = to_wide(path);
+    DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return last_error();
+    std::wstring full(size, L'\0');
+    DWORD n = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+    if (n == 0 || n >= size) return last_error();
+    full.resize(n);
+    // Windows drops a name's trailing dots and blanks and compares names
+    // without case: NEWS.BBS, news.bbs and "NEWS.BBS." are one name.
+    std::size_t last = full.find_last_of(L"\\/");
+    std::size_t keep = last == std::wstring::npos ? 0 : last + 1;
+    while (full.size() > keep && (full.back() == L'.' || full.back() == L' ')) full.pop_back();
+    CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
+    identity->name = to_utf8(full);
+    return Status();
+  }
+
+  // A file on Windows takes its access from the folder it is made in, the
+  // newspaper's own, so there is nothing of the old one to carry over.
+  Status copy_attributes(const std::string& from, const std::string&) override {
+    if (GetFileAttributesW(file_path(from).c_str()) == INVALID_FILE_ATTRIBUTES) return last_error();
+    return Status();
+  }
+
   // The lock file is opened with FILE_SHARE_DELETE so that its holder can
   // remove it as it finishes while a waiting run still has it open. A waiter
   // that then wins the lock holds a file that is marked for deletion or

@@ -145,7 +145,9 @@ std::vector<Message> expected_failures(const std::vector<std::string>& log) {
     Message m;
     // In a log the configuration is read before its message is shown (its
     // warnings come first).
-    if (detail == config_file_name) {
+    if (op == "exists" && step == message_text(Message::preparing_files).text) {
+      m = Message::unable_read_old;  // cannot tell where a newspaper is, or what it is
+    } else if (detail == config_file_name) {
       m = Message::unable_read_config;
     } else if (step == message_text(Message::deleting_renaming).text) {
       m = committed ? Message::replacement_committed : Message::unable_replace_newspaper;

@@ -245,7 +245,9 @@ TEST_F(E2EFailure, InputThatCannotBeReadOrNeverEndsStopsTheRunWithTheOldPair) {
     ASSERT_EQ(symlink(c.target.c_str(), box.path(c.link).c_str()), 0);
     Result r = run_bounded(box.dir(), {c.article}, 20);
     EXPECT_EQ(r.status, 1) << "case: " << c.name << (r.status == 128 + SIGALRM ? " (the run never ended)" : "");
-    EXPECT_TRUE(is_error_line(r.err, c.message, c.link, c.reason)) << "case: " << c.name;
+    // A newspaper is named where its link leads, the article as given.
+    const std::string& named = c.link == c.article ? c.link : c.target;
+    EXPECT_TRUE(is_error_line(r.err, c.message, named, c.reason)) << "case: " << c.name;
     struct stat link_st;
     EXPECT_EQ(lstat(box.path(c.link).c_str(), &link_st), 0);
     EXPECT_TRUE(S_ISLNK(link_st.st_mode)) << "case: " << c.name << ": the link was replaced";

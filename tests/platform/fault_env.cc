@@ -23,6 +23,7 @@ const char* op_name(Op op) {
     case Op::check: return "check";
     case Op::sync_parent: return "sync_parent";
     case Op::lock: return "lock";
+    case Op::attributes: return "attributes";
   }
   return "?";
 }
@@ -153,6 +154,21 @@ Status FaultEnv::make_directory(const std::string& path) {
 Status FaultEnv::check_writable(const std::string& path) {
   if (strike(Op::check, path)) return injected_failure(Op::check);
   return inner_->check_writable(path);
+}
+
+Status FaultEnv::resolve_link(const std::string& path, std::string* resolved) {
+  if (strike(Op::exists, path)) return injected_failure(Op::exists);
+  return inner_->resolve_link(path, resolved);
+}
+
+Status FaultEnv::identify(const std::string& path, PathIdentity* identity) {
+  if (strike(Op::exists, path)) return injected_failure(Op::exists);
+  return inner_->identify(path, identity);
+}
+
+Status FaultEnv::copy_attributes(const std::string& from, const std::string& to) {
+  if (strike(Op::attributes, from + " " + to)) return injected_failure(Op::attributes);
+  return inner_->copy_attributes(from, to);
 }
 
 Status FaultEnv::sync_parent(const std::string& path) {

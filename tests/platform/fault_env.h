@@ -15,10 +15,13 @@
 
 namespace quirel::testing {
 
-// The kinds of file operation. `open` is both open_read and create.
-enum class Op { open, read, write, sync, close, rename, link, remove, exists, list, mkdir, check, sync_parent, lock };
-inline constexpr Op all_ops[] = {Op::open, Op::read,   Op::write,  Op::sync, Op::close, Op::rename,      Op::link,
-                                 Op::remove, Op::exists, Op::list, Op::mkdir, Op::check, Op::sync_parent, Op::lock};
+// The kinds of file operation. `open` is both open_read and create;
+// `exists` is every question about a path (exists, resolve_link, identify).
+enum class Op { open, read, write, sync, close, rename, link, remove, exists, list, mkdir, check, sync_parent, lock,
+                attributes };
+inline constexpr Op all_ops[] = {Op::open,   Op::read,   Op::write, Op::sync,  Op::close, Op::rename,
+                                 Op::link,   Op::remove, Op::exists, Op::list, Op::mkdir, Op::check,
+                                 Op::sync_parent, Op::lock, Op::attributes};
 const char* op_name(Op op);
 
 class FaultEnv : public Env {
@@ -75,6 +78,9 @@ class FaultEnv : public Env {
   Status list_files(const std::string& path, std::vector<FileEntry>* files) override;
   Status make_directory(const std::string& path) override;
   Status check_writable(const std::string& path) override;
+  Status resolve_link(const std::string& path, std::string* resolved) override;
+  Status identify(const std::string& path, PathIdentity* identity) override;
+  Status copy_attributes(const std::string& from, const std::string& to) override;
   Status sync_parent(const std::string& path) override;
   Status lock(const std::string& path, bool wait, FileId* lock) override;
   LocalTime now() override { return inner_->now(); }

@@ -264,6 +264,37 @@ Status MemoryEnv::check_writable(const std::string& path) {
   return Status();
 }
 
+Status MemoryEnv::resolve_link(const std::string& path, std::string* resolved) {
+  *resolved = path;
+  return Status();
+}
+
+Status MemoryEnv::identify(const std::string& path, PathIdentity* identity) {
+  identity->file = files.count(path) ? "file " + std::to_string(files.file_of(path)) : std::string();
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t slash = path.find('/', start);
+    if (slash == std::string::npos) slash = path.size();
+    std::string part = path.substr(start, slash - start);
+    if (part == ".." && !parts.empty() && parts.back() != "..")
+      parts.pop_back();
+    else if (!part.empty() && part != ".")
+      parts.push_back(part);
+    start = slash + 1;
+  }
+  identity->name.clear();
+  for (const std::string& part : parts) identity->name += (identity->name.empty() ? "" : "/") + part;
+  return Status();
+}
+
+Status MemoryEnv::copy_attributes(const std::string& from, const std::string& to) {
+  log.push_back("copy_attributes " + from + " " + to);
+  if (!files.count(from)) return Status::not_found("No such file or directory");
+  if (!files.count(to)) return Status::not_found("No such file or directory");
+  return Status();
+}
+
 Status MemoryEnv::sync_parent(const std::string& path) {
   log.push_back("sync_parent " + path);
   if (Status parent = check_parent(path); !parent.ok()) return parent;

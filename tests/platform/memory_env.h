@@ -195,6 +195,12 @@ class MemoryEnv : public Env {
   Status list_files(const std::string& path, std::vector<FileEntry>* files) override;
   Status make_directory(const std::string& path) override;
   Status check_writable(const std::string& path) override;
+  // There are no symbolic links here: every path leads to itself.
+  Status resolve_link(const std::string& path, std::string* resolved) override;
+  // The file is the one a name refers to; the name is the path with "."
+  // and "dir/.." parts taken out.
+  Status identify(const std::string& path, PathIdentity* identity) override;
+  Status copy_attributes(const std::string& from, const std::string& to) override;
   Status sync_parent(const std::string& path) override;
   Status lock(const std::string& path, bool wait, FileId* lock) override;
   LocalTime now() override { return clock; }
