@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
-#include "newspaper/article_date.h"
 
 namespace quirel::e2e {
 namespace {
@@ -28,16 +27,7 @@ class E2ECarryOver : public ::testing::Test {
   }
 
   // The headlines of the plain newspaper, newest first.
-  std::vector<std::string> headlines() {
-    std::vector<std::string> lines = split_lines(box.read("NEWS.BBS")), result;
-    for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-      if (!is_box_top(lines[i])) continue;
-      const std::string& middle = lines[i + 1];
-      std::size_t start = middle.find('\xB9') + 2, end = middle.find('\xCC') - 1;
-      result.push_back(middle.substr(start, end - start));
-    }
-    return result;
-  }
+  std::vector<std::string> headlines() { return headlines_in(box.read("NEWS.BBS")); }
 
   Sandbox box;
   ConfigLines config;
@@ -113,7 +103,7 @@ TEST_F(E2ECarryOver, ClearScreenFlagSwitchedBetweenRunsLosesNothing) {
     std::size_t start = first == "N" ? 1 : 0;  // the clear-screen line of the new run
     ASSERT_EQ(lines.size(), start + 15) << "first flag " << first;
     // title (3), new article box (3), body (1), spacing (2), then the old box top
-    EXPECT_TRUE(is_box_top(lines[start + 9])) << "first flag " << first << ": " << lines[start + 9];
+    EXPECT_TRUE(looks_like_box_top(lines[start + 9])) << "first flag " << first << ": " << lines[start + 9];
     EXPECT_NE(lines[start + 10].find("Old news"), std::string::npos);
     EXPECT_EQ(lines[start + 12], "old body");
     expect_pair_in_step(fresh.read("NEWS.BBS"), fresh.read("NEWS.CLR"));

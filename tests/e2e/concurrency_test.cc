@@ -11,28 +11,9 @@
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
-#include "newspaper/article_date.h"
 
 namespace quirel::e2e {
 namespace {
-
-// The headline and the date and time stamps of each box in a plain
-// newspaper, top first.
-struct Box {
-  std::string headline, stamps;
-};
-
-std::vector<Box> boxes(const std::string& plain) {
-  std::vector<std::string> lines = split_lines(plain);
-  std::vector<Box> found;
-  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-    if (!is_box_top(lines[i])) continue;
-    const std::string& middle = lines[i + 1];
-    std::size_t from = middle.find("\xB9 ") + 2, to = middle.find(" \xCC");
-    found.push_back({middle.substr(from, to - from), lines[i].substr(lines[i].find("Date: "))});
-  }
-  return found;
-}
 
 // Minutes since an arbitrary origin, from "Date: M-D-YY  Time: H:MM AM".
 long minutes_of(const std::string& stamps) {
@@ -61,43 +42,25 @@ TEST(E2EConcurrency, EightRunsAtOnceEachPutTheirArticleOnTopOnce) {
   // Each child waits on the same pipe, so that all start together.
   int gate[2];
   ASSERT_EQ(pipe(gate), 0);
-  std::vector<std::string> command;
-  if (under_runner()) command.push_back(std::getenv("QUIREL_RUNNER"));
-  const char* binary = std::getenv("QUIREL_BINARY");
-  command.push_back(binary && *binary ? binary : QUIREL_BINARY);
   for (int i = 0; i < count; ++i) {
-    pid_t pid = fork();
-    if (pid == 0) {
-      close(gate[1]);
-      char byte;
-      if (read(gate[0], &byte, 1) < 0) _exit(126);
-      if (chdir(box.dir().c_str()) != 0) _exit(127);
-      int out = open(outs[i].c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(out, 1);
-      dup2(out, 2);
-      command.push_back("article" + std::to_string(i) + ".txt");
-      std::vector<char*> argv;
-      for (std::string& word : command) argv.push_back(word.data());
-      argv.push_back(nullptr);
-      execvp(argv[0], argv.data());
-      _exit(127);
-    }
-    pids.push_back(pid);
+    Launch launch;
+    launch.gate[0] = gate[0];
+    launch.gate[1] = gate[1];
+    launch.out_path = launch.err_path = outs[i];
+    pids.push_back(start_quirel(box.dir(), {"article" + std::to_string(i) + ".txt"}, launch));
   }
   close(gate[0]);
   close(gate[1]);  // every child's read returns now
 
   int waited = 0;
   for (int i = 0; i < count; ++i) {
-    int status = 0;
-    waitpid(pids[i], &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "run " << i << ": " << box.read("out" + std::to_string(i));
+    EXPECT_EQ(wait_for(pids[i]), 0) << "run " << i << ": " << box.read("out" + std::to_string(i));
     std::string out = box.read("out" + std::to_string(i));
     EXPECT_NE(out.find("All Done"), std::string::npos) << "run " << i << ": " << out;
     if (out.find("Waiting for Another QUIREL Run to Finish") != std::string::npos) ++waited;
   }
 
-  std::vector<Box> found = boxes(box.read("NEWS.BBS"));
+  std::vector<Box> found = boxes_in(box.read("NEWS.BBS"));
   ASSERT_EQ(found.size(), static_cast<std::size_t>(count + 1));
   EXPECT_EQ(found.back().headline, "Standing article");
   std::map<std::string, int> seen;

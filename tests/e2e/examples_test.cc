@@ -45,11 +45,6 @@ Shell shell(const std::string& command) {
   return result;
 }
 
-std::string sh_quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
@@ -91,10 +86,7 @@ class E2EExamples : public ::testing::Test {
     box.make_dir("news");
     box.make_dir("news/incoming");
     box.write("news/QUIREL.CFG", read_source_file("examples/QUIREL.CFG"));
-    const char* runner = std::getenv("QUIREL_RUNNER");
-    const char* binary = std::getenv("QUIREL_BINARY");
-    box.write("quirel", "#!/bin/sh\nexec " + std::string(runner && *runner ? std::string(runner) + " " : "") +
-                            sh_quoted(binary && *binary ? binary : QUIREL_BINARY) + " \"$@\"\n");
+    box.write("quirel", "#!/bin/sh\nexec " + shell_line(quirel_command({})) + " \"$@\"\n");
     chmod(box.path("quirel").c_str(), 0755);
   }
 
@@ -109,7 +101,7 @@ class E2EExamples : public ::testing::Test {
   void add_article(const std::string& name, const std::string& bytes, int age_seconds) const {
     box.write("news/incoming/" + name, bytes);
     std::string path = box.path("news/incoming/" + name);
-    shell("touch -d '" + std::to_string(age_seconds) + " seconds ago' " + sh_quoted(path));
+    shell("touch -d '" + std::to_string(age_seconds) + " seconds ago' " + shell_quoted(path));
   }
 
   int headlines(const std::string& headline) const {
@@ -124,7 +116,7 @@ class E2EExamples : public ::testing::Test {
 };
 
 TEST_F(E2EExamples, NameOnlyTheBoardTheInstalledProgramsAndOptionsThatExist) {
-  const std::string usage = shell(sh_quoted(box.path("quirel")) + " --help").out;
+  const std::string usage = shell(shell_quoted(box.path("quirel")) + " --help").out;
   ASSERT_NE(usage.find("Usage: quirel"), std::string::npos) << usage;
   const std::regex path(R"((^|[\s=>'"])(/[A-Za-z0-9_.\-/]+))");
   const std::regex option(R"((^|\s)(--?[a-z][a-z-]*))");
@@ -188,7 +180,7 @@ TEST_F(E2EExamples, SystemdUnitsAreOneshotPersistentAndRun) {
   EXPECT_EQ(post_path["Path.PathChanged"], board + "/incoming");
   EXPECT_NE(post_service["Service.Environment"].find("BOARD_DIR=" + board), std::string::npos);
 
-  Shell refresh = shell("cd " + sh_quoted(service["Service.WorkingDirectory"]) + " && " + service["Service.ExecStart"]);
+  Shell refresh = shell("cd " + shell_quoted(service["Service.WorkingDirectory"]) + " && " + service["Service.ExecStart"]);
   EXPECT_EQ(refresh.status, 0) << refresh.out;
   EXPECT_TRUE(box.is_file("news/NEWS.BBS"));
 
@@ -202,12 +194,12 @@ TEST_F(E2EExamples, SystemdUnitsAreOneshotPersistentAndRun) {
   std::string files;
   for (const char* name : {"quirel.service", "quirel.timer", "quirel-post.path", "quirel-post.service"}) {
     units.write(name, installed(name));
-    files += " " + sh_quoted(units.path(name));
+    files += " " + shell_quoted(units.path(name));
   }
   Shell verify = shell("timeout 60 systemd-analyze verify --man=no" + files);
   EXPECT_EQ(verify.status, 0) << verify.out;
   EXPECT_EQ(verify.out, "");
-  Shell calendar = shell("timeout 20 systemd-analyze calendar " + sh_quoted(timer["Timer.OnCalendar"]));
+  Shell calendar = shell("timeout 20 systemd-analyze calendar " + shell_quoted(timer["Timer.OnCalendar"]));
   EXPECT_EQ(calendar.status, 0) << calendar.out;
 }
 
@@ -215,8 +207,8 @@ TEST_F(E2EExamples, EventScriptPostsEachArticleOnceOldestFirst) {
   add_article("first.txt", "Older headline\r\nbody one\r\n", 120);
   add_article("second.txt", "Newer headline\r\nbody two\r\n", 60);
   add_article("notes.doc", "Not an article\r\n", 30);
-  const std::string script = "cd / && BOARD_DIR=" + sh_quoted(board) + " QUIREL=" + sh_quoted(box.path("quirel")) + " sh " +
-                             sh_quoted(std::string(QUIREL_SOURCE_DIR) + "/examples/post-new-article.sh");
+  const std::string script = "cd / && BOARD_DIR=" + shell_quoted(board) + " QUIREL=" + shell_quoted(box.path("quirel")) + " sh " +
+                             shell_quoted(std::string(QUIREL_SOURCE_DIR) + "/examples/post-new-article.sh");
   Shell first = shell(script);
   ASSERT_EQ(first.status, 0) << first.out;
   EXPECT_EQ(headlines("Older headline"), 1);
@@ -237,8 +229,8 @@ TEST_F(E2EExamples, EventScriptPostsEachArticleOnceOldestFirst) {
 TEST_F(E2EExamples, EventScriptKeepsAnArticleThatQuirelRefused) {
   add_article("club.txt", read_source_file("examples/article.txt"), 60);
   std::remove(box.path("news/QUIREL.CFG").c_str());
-  Shell run = shell("cd / && BOARD_DIR=" + sh_quoted(board) + " QUIREL=" + sh_quoted(box.path("quirel")) + " sh " +
-                    sh_quoted(std::string(QUIREL_SOURCE_DIR) + "/examples/post-new-article.sh"));
+  Shell run = shell("cd / && BOARD_DIR=" + shell_quoted(board) + " QUIREL=" + shell_quoted(box.path("quirel")) + " sh " +
+                    shell_quoted(std::string(QUIREL_SOURCE_DIR) + "/examples/post-new-article.sh"));
   EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_NE(run.out.find("stays there"), std::string::npos) << run.out;
   EXPECT_TRUE(box.is_file("news/incoming/club.txt"));
@@ -253,9 +245,9 @@ TEST_F(E2EExamples, WindowsEventScriptPostsEachArticleOnce) {
   auto windows_path = [](std::string path) { return "Z:" + replaced(path, "/", "\\"); };
   add_article("FIRST.TXT", "Older headline\r\nbody one\r\n", 120);
   add_article("SECOND.TXT", "Newer headline\r\nbody two\r\n", 60);
-  const std::string script = "cd / && BOARD_DIR=" + sh_quoted(windows_path(board)) + " QUIREL=" +
-                             sh_quoted(windows_path(binary)) + " " + runner + " cmd /c " +
-                             sh_quoted(windows_path(std::string(QUIREL_SOURCE_DIR) + "/examples/post-new-article.cmd"));
+  const std::string script = "cd / && BOARD_DIR=" + shell_quoted(windows_path(board)) + " QUIREL=" +
+                             shell_quoted(windows_path(binary)) + " " + runner + " cmd /c " +
+                             shell_quoted(windows_path(std::string(QUIREL_SOURCE_DIR) + "/examples/post-new-article.cmd"));
   Shell first = shell(script);
   ASSERT_EQ(first.status, 0) << first.out;
   EXPECT_EQ(headlines("Older headline"), 1);

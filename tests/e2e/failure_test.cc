@@ -50,41 +50,6 @@ std::string slurp(const std::string& path) {
   return bytes;
 }
 
-// Runs quirel in `dir` like run_quirel, but ends it with SIGALRM after
-// `seconds`: a run that never ends fails the test instead of hanging it.
-Result run_bounded(const std::string& dir, const std::vector<std::string>& arguments, unsigned seconds) {
-  std::string out_path = dir + ".bounded.out", err_path = dir + ".bounded.err";
-  const char* binary = std::getenv("QUIREL_BINARY");
-  std::string program = binary && *binary ? binary : QUIREL_BINARY;
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<std::string> args;
-    if (under_runner()) args.push_back(std::getenv("QUIREL_RUNNER"));
-    args.push_back(program);
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    alarm(seconds);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  Result result;
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = slurp(out_path);
-  result.err = slurp(err_path);
-  unlink(out_path.c_str());
-  unlink(err_path.c_str());
-  return result;
-}
-
 class E2EFailure : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -212,7 +177,6 @@ TEST_F(E2EFailure, ANewspaperReplacedByADirectoryIsLeftAloneWithItsPartner) {
 // fail every read (/proc/self/mem of the reading process at offset 0), the
 // endless input from /dev/zero, and the input that never comes from a FIFO.
 TEST_F(E2EFailure, InputThatCannotBeReadOrNeverEndsStopsTheRunWithTheOldPair) {
-  if (windows_binary()) GTEST_SKIP() << "the unreadable files are Linux ones";
   struct stat st;
   if (stat("/proc/self/mem", &st) != 0) GTEST_SKIP() << "no /proc/self/mem here";
   struct Case {
@@ -238,12 +202,14 @@ TEST_F(E2EFailure, InputThatCannotBeReadOrNeverEndsStopsTheRunWithTheOldPair) {
        "a FIFO or pipe, not a file"},
   };
   ASSERT_EQ(mkfifo(box.path("news.fifo").c_str(), 0644), 0);
+  Launch bounded;
+  bounded.time_limit = 20;
   for (const Case& c : cases) {
     box.write("NEWS.BBS", old_plain);
     box.write("NEWS.CLR", old_colour);
     std::remove(box.path(c.link).c_str());
     ASSERT_EQ(symlink(c.target.c_str(), box.path(c.link).c_str()), 0);
-    Result r = run_bounded(box.dir(), {c.article}, 20);
+    Result r = run_quirel(box.dir(), {c.article}, bounded);
     EXPECT_EQ(r.status, 1) << "case: " << c.name << (r.status == 128 + SIGALRM ? " (the run never ended)" : "");
     // A newspaper is named where its link leads, the article as given.
     const std::string& named = c.link == c.article ? c.link : c.target;

@@ -18,9 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include "newspaper/article_date.h"
-#include "text/date_stamp.h"
-
 namespace quirel::e2e {
 namespace {
 
@@ -98,13 +95,87 @@ std::vector<std::string> Sandbox::names() const {
   return result;
 }
 
-Result run_quirel(const std::string& dir, const std::vector<std::string>& arguments, long file_size_limit) {
+std::vector<std::string> quirel_command(const std::vector<std::string>& arguments) {
   std::vector<std::string> command;
   const char* runner = std::getenv("QUIREL_RUNNER");
   if (runner && *runner) command.push_back(runner);
   command.push_back(quirel_binary());
   command.insert(command.end(), arguments.begin(), arguments.end());
-  return run_command(dir, command, file_size_limit);
+  return command;
+}
+
+std::vector<std::string> native_quirel_command(const std::vector<std::string>& arguments) {
+  std::vector<std::string> command{QUIREL_BINARY};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return command;
+}
+
+std::string shell_quoted(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string shell_line(const std::vector<std::string>& command) {
+  std::string line;
+  for (const std::string& word : command) line += (line.empty() ? "" : " ") + shell_quoted(word);
+  return line;
+}
+
+Result run_quirel(const std::string& dir, const std::vector<std::string>& arguments, const Launch& launch) {
+  return run_command(dir, quirel_command(arguments), launch);
+}
+
+Result run_quirel(const std::string& dir, const std::vector<std::string>& arguments, long file_size_limit) {
+  Launch launch;
+  launch.file_size_limit = file_size_limit;
+  return run_quirel(dir, arguments, launch);
+}
+
+namespace {
+
+// Starts `command` in `dir` as `launch` says.
+pid_t start_command(const std::string& dir, std::vector<std::string> command, const Launch& launch) {
+  pid_t pid = fork();
+  if (pid != 0) return pid;
+  if (launch.gate[0] >= 0) {
+    close(launch.gate[1]);
+    char byte;
+    if (read(launch.gate[0], &byte, 1) < 0) _exit(126);
+  }
+  if (chdir(dir.c_str()) != 0) _exit(127);
+  if (launch.file_size_limit > 0) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {static_cast<rlim_t>(launch.file_size_limit), static_cast<rlim_t>(launch.file_size_limit)};
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  auto open_output = [](const std::string& path) {
+    return open(path.empty() ? "/dev/null" : path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  };
+  int in = open("/dev/null", O_RDONLY);
+  int out = open_output(launch.out_path);
+  int err = launch.err_path == launch.out_path && !launch.out_path.empty() ? out : open_output(launch.err_path);
+  dup2(in, 0);
+  dup2(out, 1);
+  dup2(err, 2);
+  std::vector<char*> argv;
+  for (std::string& s : command) argv.push_back(s.data());
+  argv.push_back(nullptr);
+  if (launch.time_limit > 0) alarm(launch.time_limit);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
+}  // namespace
+
+pid_t start_quirel(const std::string& dir, const std::vector<std::string>& arguments, const Launch& launch) {
+  return start_command(dir, quirel_command(arguments), launch);
+}
+
+int wait_for(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 Result run_quirel_under(const std::string& dir, const std::vector<std::string>& tool,
@@ -115,33 +186,14 @@ Result run_quirel_under(const std::string& dir, const std::vector<std::string>& 
   return run_command(dir, command);
 }
 
-Result run_command(const std::string& dir, std::vector<std::string> command, long file_size_limit) {
+Result run_command(const std::string& dir, std::vector<std::string> command, const Launch& launch) {
   std::string out_path = dir + "/../" + dir.substr(dir.find_last_of('/') + 1) + ".out";
   std::string err_path = out_path + ".err";
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    if (file_size_limit > 0) {
-      signal(SIGXFSZ, SIG_IGN);
-      struct rlimit limit = {static_cast<rlim_t>(file_size_limit), static_cast<rlim_t>(file_size_limit)};
-      setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char*> argv;
-    for (std::string& s : command) argv.push_back(s.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
+  Launch captured = launch;
+  captured.out_path = out_path;
+  captured.err_path = err_path;
   Result result;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  result.status = wait_for(start_command(dir, std::move(command), captured));
   result.out = slurp(out_path);
   result.err = slurp(err_path);
   unlink(out_path.c_str());
@@ -223,7 +275,7 @@ void redate_article(const Sandbox& box, const std::string& plain, const std::str
     bool ends_with_line_end = box.read(name).ends_with("\r\n");
     int seen = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      if (!is_box_top(without_colour(lines[i]))) continue;
+      if (!looks_like_box_top(without_colour(lines[i]))) continue;
       if (seen++ != index) continue;
       std::size_t at = lines[i].find("Date: ") + 6;
       std::size_t end = lines[i].find("  Time: ", at);
@@ -255,8 +307,6 @@ LocalTime days_ago(int days) {
   mktime(&tm);
   return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min};
 }
-
-std::string stamp_of(const LocalTime& date) { return date_stamp(date); }
 
 std::vector<std::string> split_lines(const std::string& bytes) {
   std::vector<std::string> lines;
@@ -295,7 +345,7 @@ void expect_pair_in_step(const std::string& plain, const std::string& colour) {
   for (std::size_t i = 0; i < p.size(); ++i) {
     std::string bare = without_colour(c[i]);
     if (i == 0 && p[i] == "\x0C" && bare.empty()) continue;  // the clear-screen line
-    if (is_box_top(p[i])) {
+    if (looks_like_box_top(p[i])) {
       // The stamps are taken for each file on its own.
       EXPECT_EQ(p[i].substr(0, p[i].find("Date: ")), bare.substr(0, bare.find("Date: "))) << "line " << i;
       continue;

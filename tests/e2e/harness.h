@@ -1,14 +1,18 @@
 // Running the built quirel binary in a fresh temporary directory. The binary
 // is QUIREL_BINARY from the environment when set (with QUIREL_RUNNER, such as
-// wine, in front of it), else the one this build made.
+// wine, in front of it), else the one this build made. Every test starts it
+// through quirel_command: run_quirel, start_quirel, or as a shell word.
 #pragma once
+
+#include <sys/types.h>
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "platform/env.h"
+#include "e2e/newspaper_matchers.h"
+#include "platform/local_time.h"
 
 namespace quirel::e2e {
 
@@ -45,11 +49,50 @@ struct Result {
   std::string raw_err;
 };
 
-// Runs quirel with `arguments` in `dir`, standard input empty, standard
-// output and error captured (so not a terminal). A `file_size_limit` above 0
-// caps the size of every file the run writes (RLIMIT_FSIZE), so that writing
-// past it fails as on a full disk.
+// How a run is started, besides its directory and arguments. Standard input
+// is always empty.
+struct Launch {
+  // Above 0: caps the size of every file the run writes (RLIMIT_FSIZE), so
+  // that writing past it fails as on a full disk.
+  long file_size_limit = 0;
+  // Above 0: the run is ended by SIGALRM after this many seconds, so that a
+  // run that never ends fails the test instead of hanging it.
+  unsigned time_limit = 0;
+  // A pipe (its read and write ends): the run starts once a read of it
+  // returns, which is when every copy of the write end has closed, so that
+  // several runs start at one instant.
+  int gate[2] = {-1, -1};
+  // For start_quirel: where standard output and error go (the same file
+  // when the paths are equal); /dev/null when empty.
+  std::string out_path;
+  std::string err_path;
+};
+
+// The words that start quirel with `arguments`: QUIREL_RUNNER when set, the
+// binary, the arguments.
+std::vector<std::string> quirel_command(const std::vector<std::string>& arguments);
+
+// The same for the binary this build made, run natively, whichever binary
+// is under test.
+std::vector<std::string> native_quirel_command(const std::vector<std::string>& arguments);
+
+// `text` quoted for the shell.
+std::string shell_quoted(const std::string& text);
+
+// `command` as a shell line, every word quoted.
+std::string shell_line(const std::vector<std::string>& command);
+
+// Runs quirel with `arguments` in `dir`, standard output and error captured
+// (so not a terminal).
+Result run_quirel(const std::string& dir, const std::vector<std::string>& arguments, const Launch& launch);
 Result run_quirel(const std::string& dir, const std::vector<std::string>& arguments, long file_size_limit = 0);
+
+// Starts quirel in `dir` without waiting for it; returns its process id.
+pid_t start_quirel(const std::string& dir, const std::vector<std::string>& arguments, const Launch& launch = {});
+
+// Waits for a process that start_quirel started: its exit status, or 128
+// plus the signal that ended it.
+int wait_for(pid_t pid);
 
 // Runs quirel natively under `tool` (such as strace and its options), with
 // the same standard streams as run_quirel; QUIREL_RUNNER is not used.
@@ -58,7 +101,7 @@ Result run_quirel_under(const std::string& dir, const std::vector<std::string>& 
 
 // Runs `command` (its first word looked up in PATH) in `dir` as run_quirel
 // runs quirel.
-Result run_command(const std::string& dir, std::vector<std::string> command, long file_size_limit = 0);
+Result run_command(const std::string& dir, std::vector<std::string> command, const Launch& launch = {});
 
 // A small tmpfs mounted at `path` (made if needed) while the object lives: a
 // disk that really fills up, or another volume. Mounting needs root.
@@ -116,9 +159,6 @@ struct ConfigLines {
 
 // The local date `days` days before today (negative: after).
 LocalTime days_ago(int days);
-
-// The date stamp of a box top for that date, as a run on that day writes it.
-std::string stamp_of(const LocalTime& date);
 
 // Lines of a newspaper, split at CR LF; a last line without line end counts.
 std::vector<std::string> split_lines(const std::string& bytes);

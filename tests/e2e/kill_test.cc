@@ -17,46 +17,11 @@
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
-#include "newspaper/article_date.h"
 
 namespace quirel::e2e {
 namespace {
 
 const std::string title_block = "-\xAF QUIREL Version 1.04\r\n\r\n\r\n";
-
-pid_t start_quirel(const std::string& dir, const std::vector<std::string>& arguments) {
-  const char* binary = std::getenv("QUIREL_BINARY");
-  std::string program = binary && *binary ? binary : QUIREL_BINARY;
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(127);
-    freopen("/dev/null", "r", stdin);
-    freopen("/dev/null", "w", stdout);
-    freopen("/dev/null", "w", stderr);
-    std::vector<std::string> args;
-    if (under_runner()) args.push_back(std::getenv("QUIREL_RUNNER"));
-    args.push_back(program);
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
-  }
-  return pid;
-}
-
-// The headlines of the articles in a newspaper, top first.
-std::vector<std::string> headlines(const std::string& newspaper) {
-  std::vector<std::string> lines = split_lines(newspaper), found;
-  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
-    if (!is_box_top(without_colour(lines[i]))) continue;
-    std::string middle = without_colour(lines[i + 1]);
-    std::size_t from = middle.find("\xB9 ") + 2, to = middle.find(" \xCC");
-    found.push_back(middle.substr(from, to - from));
-  }
-  return found;
-}
 
 std::string body_of(const std::string& newspaper) {
   return newspaper.starts_with(title_block) ? newspaper.substr(title_block.size()) : newspaper;
@@ -66,7 +31,7 @@ std::string body_of(const std::string& newspaper) {
 std::string top_headline(const std::string& newspaper) {
   std::size_t head = 0;
   for (int i = 0; i < 12 && head != std::string::npos; ++i) head = newspaper.find("\r\n", head + 2);
-  std::vector<std::string> top = headlines(newspaper.substr(0, head));
+  std::vector<std::string> top = headlines_in(newspaper.substr(0, head));
   return top.empty() ? std::string() : top[0];
 }
 
@@ -114,11 +79,10 @@ TEST(E2EKill, RandomKillsNeverLeaveAHalfReplacedOrDamagedPair) {
     pid_t pid = start_quirel(box.dir(), {"a.txt"});
     std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
     kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFSIGNALED(status)) ++killed;
+    bool was_killed = wait_for(pid) == 128 + SIGKILL;
+    if (was_killed) ++killed;
     else ++finished;
-    std::string label = headline + (WIFSIGNALED(status) ? " (killed)" : " (finished)");
+    std::string label = headline + (was_killed ? " (killed)" : " (finished)");
 
     bool committed = box.exists("QUIREL.CMT");
     if (committed) {
@@ -146,8 +110,8 @@ TEST(E2EKill, RandomKillsNeverLeaveAHalfReplacedOrDamagedPair) {
 
   Result last = run_quirel(box.dir(), {});
   ASSERT_EQ(last.status, 0) << last.err;
-  EXPECT_EQ(headlines(box.read("NEWS.BBS")), expected);
-  EXPECT_EQ(headlines(box.read("NEWS.CLR")), expected);
+  EXPECT_EQ(headlines_in(box.read("NEWS.BBS")), expected);
+  EXPECT_EQ(headlines_in(box.read("NEWS.CLR")), expected);
   expect_pair_in_step(box.read("NEWS.BBS"), box.read("NEWS.CLR"));
   EXPECT_EQ(box.names(), (std::vector<std::string>{"NEWS.BBS", "NEWS.CLR", "QUIREL.CFG", "a.txt", "long.txt"}));
   std::printf("kills: %d runs in %.1f s (a whole run takes %ld ms): %d killed, %d finished first; "

@@ -25,19 +25,6 @@ std::string shell_output(const std::string& command) {
 
 bool tmux_available() { return std::system("command -v tmux >/dev/null 2>&1") == 0; }
 
-std::string shell_quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-std::string quirel_command() {
-  const char* runner = std::getenv("QUIREL_RUNNER");
-  const char* binary = std::getenv("QUIREL_BINARY");
-  return (runner && *runner ? std::string(runner) + " " : std::string()) +
-         shell_quoted(binary && *binary ? binary : QUIREL_BINARY);
-}
-
 std::vector<std::string> rows_of(const std::string& text) {
   std::vector<std::string> rows;
   std::size_t start = 0;

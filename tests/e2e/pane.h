@@ -20,12 +20,6 @@ struct Pane {
 // True when tmux is installed.
 bool tmux_available();
 
-// `text` quoted for the shell.
-std::string shell_quoted(const std::string& text);
-
-// The quirel under test as a shell word (with QUIREL_RUNNER in front).
-std::string quirel_command();
-
 // The lines of `text`, trailing blanks trimmed.
 std::vector<std::string> rows_of(const std::string& text);
 

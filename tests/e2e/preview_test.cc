@@ -60,11 +60,11 @@ TEST_F(E2EPreview, DrawsTheBoxInUtf8OnATerminal) {
   // wine's console, like a Windows console not set to code page 65001, lays
   // UTF-8 out byte by byte and wraps the box lines.
   if (windows_binary()) GTEST_SKIP() << "a Windows console lays out UTF-8 only under code page 65001";
-  Pane plain_pane = run_in_pane(box, quirel_command() + " --preview --plain");
+  Pane plain_pane = run_in_pane(box, shell_line(quirel_command({})) + " --preview --plain");
   EXPECT_EQ(plain_pane.status, 0);
   expect_newspaper_rows(plain_pane.rows, 0);
 
-  Pane colour_pane = run_in_pane(box, quirel_command() + " --preview");
+  Pane colour_pane = run_in_pane(box, shell_line(quirel_command({})) + " --preview");
   EXPECT_EQ(colour_pane.status, 0);
   expect_newspaper_rows(colour_pane.rows, 0);
   // The box in its colours (background 4, foreground 3), the headline in its
@@ -90,7 +90,7 @@ TEST_F(E2EPreview, ClearScreenLineClearsTheTerminal) {
   std::remove(box.path("NEWS.CLR").c_str());
   ASSERT_EQ(run_quirel(box.dir(), {"article.txt"}).status, 0);
   for (const char* option : {" --preview", " --preview --plain"}) {
-    Pane pane = run_in_pane(box, "printf 'old text\\n'; " + quirel_command() + option);
+    Pane pane = run_in_pane(box, "printf 'old text\\n'; " + shell_line(quirel_command({})) + option);
     EXPECT_EQ(pane.status, 0) << option;
     ASSERT_GE(pane.rows.size(), 14u) << option;
     EXPECT_EQ(pane.rows[0], "") << option;  // the clear-screen line's own line end
@@ -107,7 +107,7 @@ TEST_F(E2EPreview, SequencesOfAnArticleAreShownAsGlyphs) {
   box.write("hostile.txt", "Hostile\r\nbefore \x1B[?1049h after\r\nask \x1B[6n done\r\n");
   ASSERT_EQ(run_quirel(box.dir(), {"hostile.txt"}).status, 0);
   for (const char* option : {" --preview", " --preview --plain"}) {
-    Pane pane = run_in_pane(box, quirel_command() + option + "; read -t 1 typed; echo \"typed:$typed\"");
+    Pane pane = run_in_pane(box, shell_line(quirel_command({})) + option + "; read -t 1 typed; echo \"typed:$typed\"");
     EXPECT_FALSE(pane.alternate_screen) << option;
     ASSERT_GE(pane.rows.size(), 9u) << option;
     EXPECT_EQ(pane.rows[6], "before ←[?1049h after") << option;
@@ -117,7 +117,7 @@ TEST_F(E2EPreview, SequencesOfAnArticleAreShownAsGlyphs) {
     EXPECT_TRUE(typed_line) << option << ": the shell read an answer from the terminal";
   }
   // The colour sequences of the layout still pass.
-  Pane colour = run_in_pane(box, quirel_command() + " --preview");
+  Pane colour = run_in_pane(box, shell_line(quirel_command({})) + " --preview");
   ASSERT_GE(colour.styled_rows.size(), 5u);
   EXPECT_NE(colour.styled_rows[4].find("\x1B[41m Hostile"), std::string::npos) << colour.styled_rows[4];
 }

@@ -20,7 +20,7 @@ class E2ETerminal : public ::testing::Test {
 };
 
 TEST_F(E2ETerminal, BannerStatusLineAndCursorStandWhereTheyShould) {
-  Pane screen = run_in_pane(box, quirel_command() + " a.txt");
+  Pane screen = run_in_pane(box, shell_line(quirel_command({})) + " a.txt");
   ASSERT_EQ(screen.rows.size(), 25u);
   EXPECT_EQ(screen.status, 0);
   for (int row = 1; row <= 3; ++row) EXPECT_EQ(screen.rows[row - 1], "") << "row " << row;
@@ -44,7 +44,7 @@ TEST_F(E2ETerminal, ErrorMessageCoversTheStatusLineWithItsDetailBelow) {
       {" nope.txt", "Unable to Read New Article", "nope.txt: ", false},
   };
   for (const Case& c : cases) {
-    Pane screen = run_in_pane(box, quirel_command() + c.arguments);
+    Pane screen = run_in_pane(box, shell_line(quirel_command({})) + c.arguments);
     ASSERT_EQ(screen.rows.size(), 25u);
     EXPECT_EQ(screen.status, 1) << c.arguments;
     EXPECT_EQ(screen.rows[3], "QUIREL - Version 1.04") << c.arguments;

@@ -58,16 +58,10 @@ Pair expected_samples() {
 
 bool have_faketime() { return std::system("command -v faketime >/dev/null 2>&1") == 0; }
 
-std::string shell_quoted(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
-// Runs `program` (with `runner` in front when not empty) on the sample's
-// article in a fresh directory, with the clock at 1 June 1991, 3:45 PM UTC,
-// and returns the newspapers it left there.
-Pair run_sample(const std::string& runner, const std::string& program, int* status) {
+// Runs `quirel` (the words that start a binary) on the sample's article in a
+// fresh directory, with the clock at 1 June 1991, 3:45 PM UTC, and returns
+// the newspapers it left there.
+Pair run_sample(const std::vector<std::string>& quirel, int* status) {
   Sandbox box;
   ConfigLines config;
   config.clear_screen = "N";
@@ -79,10 +73,10 @@ Pair run_sample(const std::string& runner, const std::string& program, int* stat
   for (const std::string& line : body) article += line + "\r\n";
   box.write("club.txt", article);
 
-  std::string command = (runner.empty() ? "" : runner + " ") + shell_quoted(program);
+  std::string command = shell_line(quirel);
   // A runner started outside the fake clock first, so that anything it
   // leaves running for the next start (wine's server) keeps the true time.
-  if (!runner.empty()) std::system((command + " --version </dev/null >/dev/null 2>&1").c_str());
+  if (quirel.size() > 1) std::system((command + " --version </dev/null >/dev/null 2>&1").c_str());
   // The file times stay true, so that wine does not take its prefix for out
   // of date; the monotonic clock too, which its timeouts run on. A binary
   // built with AddressSanitizer accepts the clock library loaded before it.
@@ -109,15 +103,14 @@ TEST(E2EWorkedSamples, EachBinaryWritesBothSamplesOf1June1991ByteForByte) {
   EXPECT_EQ(colour[5].size(), 38u);
 
   int status = -1;
-  Pair linux_pair = run_sample("", QUIREL_BINARY, &status);
+  Pair linux_pair = run_sample(native_quirel_command({}), &status);
   EXPECT_EQ(status, 0) << linux_pair.errors;
   EXPECT_EQ(linux_pair.plain, expected.plain) << "the Linux binary's plain newspaper";
   EXPECT_EQ(linux_pair.colour, expected.colour) << "the Linux binary's colour newspaper";
 
-  const char* runner = std::getenv("QUIREL_RUNNER");
   const char* binary = std::getenv("QUIREL_BINARY");
   if (!binary || !*binary) return;
-  Pair other = run_sample(runner ? runner : "", binary, &status);
+  Pair other = run_sample(quirel_command({}), &status);
   EXPECT_EQ(status, 0) << other.errors;
   EXPECT_EQ(other.plain, expected.plain) << "the plain newspaper of " << binary;
   EXPECT_EQ(other.colour, expected.colour) << "the colour newspaper of " << binary;
