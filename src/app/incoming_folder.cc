@@ -41,7 +41,12 @@ std::string posted_name(std::string_view name, const LocalTime& when, int attemp
                 when.minute);
   std::string result(name.substr(0, dot));
   result += stamp;
-  if (attempt > 1) result += "-" + std::to_string(attempt);
+  // Appended piece by piece: an optimised GCC 12 warns, wrongly, about
+  // "-" + std::to_string(attempt).
+  if (attempt > 1) {
+    result += '-';
+    result += std::to_string(attempt);
+  }
   result.append(name.substr(dot));
   return result;
 }

@@ -25,7 +25,14 @@ Number number_shape(const std::string& text) {
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
-std::string quoted(const std::string& text) { return "\"" + printable(text) + "\""; }
+// Built piece by piece: an optimised GCC 12 warns, wrongly, about a
+// one-character literal + std::string.
+std::string quoted(const std::string& text) {
+  std::string result(1, '"');
+  result += printable(text);
+  result += '"';
+  return result;
+}
 
 std::string at(int number) { return "line " + std::to_string(number) + ": "; }
 
