@@ -51,15 +51,18 @@ std::optional<Message> failed(Message message, const Status& status, Status* err
 }
 
 // Copies what the pipe `from` (opened as `from_path`) gives, to its end, into
-// a new file `spool`.
+// a new file `spool`. A pipe that gives nothing at all (its writer failed, or
+// a FIFO that no program writes to) is no article.
 Status spool_pipe(Env* env, FileId from, const std::string& from_path, const char* spool) {
   FileId out = no_file;
   Status status = env->create(spool, &out);
   if (!status.ok()) return status.about(spool);
   std::vector<char> block(64 * 1024);
-  for (;;) {
+  for (bool first = true;; first = false) {
     std::size_t got = 0;
     status = env->read(from, block.data(), block.size(), &got).about(from_path);
+    if (status.ok() && got == 0 && first)
+      status = Status::failed("nothing came through the pipe; its writer wrote no article").about(from_path);
     if (!status.ok() || got == 0) break;
     status = env->write(out, std::string_view(block.data(), got)).about(spool);
     if (!status.ok()) break;

@@ -195,6 +195,8 @@ void expect_recovers(MemoryEnv* env, const Scene& scene, const std::string& labe
   }
   EXPECT_EQ(strays(*env), std::vector<std::string>{}) << label;
   forget_console(env);
+  // A pipe gives its article once: the next article comes down it anew.
+  for (const std::string& pipe : scene.before.pipes) env->files[pipe] = scene.before.files.find(pipe)->second;
   EXPECT_EQ(run_on(env, scene.arguments), 0) << label << ": the run after the recovery: " << env->err;
 }
 

@@ -251,6 +251,17 @@ TEST_F(E2ERun, AnArticleFromAPipeIsPostedWhole) {
     EXPECT_NE(plain.find("\xBC\r\n" + c.body), std::string::npos) << c.name << ": " << plain;
     EXPECT_EQ(box.names(), (std::vector<std::string>{"NEWS.BBS", "NEWS.CLR", "QUIREL.CFG"})) << c.name;
   }
+  // A pipe that gives nothing (its writer failed) is no article: no empty
+  // box is posted.
+  const std::string plain = box.read("NEWS.BBS"), colour = box.read("NEWS.CLR");
+  Result r = run_command(box.dir(), {"sh", "-c", "true | \"$0\" /dev/stdin", program});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(is_error_line(r.err, "Unable to Read New Article", "/dev/stdin",
+                            "nothing came through the pipe; its writer wrote no article"))
+      << r.err;
+  EXPECT_EQ(box.read("NEWS.BBS"), plain);
+  EXPECT_EQ(box.read("NEWS.CLR"), colour);
+  EXPECT_EQ(box.names(), (std::vector<std::string>{"NEWS.BBS", "NEWS.CLR", "QUIREL.CFG"}));
 }
 
 TEST_F(E2ERun, HelpAndVersionTouchNoFile) {
