@@ -37,6 +37,7 @@ CommandLine preview(const std::vector<std::string>& arguments) {
 const std::string_view usage_text =
     "Usage: quirel [ARTICLE]\n"
     "       quirel --post-from DIR\n"
+    "       quirel --check\n"
     "\n"
     "Puts the article ARTICLE (a text file whose first line is the headline)\n"
     "on top of the newspaper pair named in QUIREL.CFG in the working directory,\n"
@@ -58,6 +59,13 @@ const std::string_view usage_text =
     "      --preview  show the colour newspaper in UTF-8 on this terminal, as\n"
     "                 callers see it (page it with: quirel --preview | less -R)\n"
     "      --preview --plain  the same for the plain newspaper\n"
+    "      --check    read QUIREL.CFG and the newspapers and say what the next\n"
+    "                 run would do: the settings and their warnings, where the\n"
+    "                 newspapers are, each article with its age and whether it\n"
+    "                 is kept or dropped, and whether the pair is in step. It\n"
+    "                 changes nothing and takes no lock. Exit status 0: a run\n"
+    "                 would succeed; 2: it would succeed with warnings, or the\n"
+    "                 pair is out of step; 1: it would fail, with its message\n"
     "\n"
     "An article whose name begins with '-' is given as ./-name.\n"
     "Exit status:\n"
@@ -71,6 +79,9 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments, bool w
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h" || (windows && arguments[0] == "/?")))
     return action(CommandLine::Action::help);
   if (arguments.size() == 1 && arguments[0] == "--version") return action(CommandLine::Action::version);
+  if (!arguments.empty() && arguments[0] == "--check")
+    return arguments.size() == 1 ? action(CommandLine::Action::check)
+                                 : invalid("quirel: --check takes no argument, not " + quoted(arguments[1]));
   if (std::find(arguments.begin(), arguments.end(), "--preview") != arguments.end()) return preview(arguments);
 
   CommandLine line = action(CommandLine::Action::run);

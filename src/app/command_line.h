@@ -26,7 +26,7 @@ enum class UsageError {
 };
 
 struct CommandLine {
-  enum class Action { run, post_from, preview, help, version, usage_error };
+  enum class Action { run, post_from, preview, check, help, version, usage_error };
   Action action = Action::run;
   std::optional<std::string> article;  // run: the article to post; none: refresh only
   std::string incoming;                // post_from: the folder the articles wait in
@@ -38,7 +38,8 @@ struct CommandLine {
 // Reads the arguments (the program name not included), by the conventions
 // of Windows where `windows` is true:
 // - "--help" or "-h" alone, and on Windows "/?" alone: help; "--version"
-//   alone: version;
+//   alone: version; "--check" alone: a check of the configuration and the
+//   newspapers that changes nothing; with more after it, a usage error;
 // - "--preview" anywhere among them: a preview, every other argument being
 //   "--plain";
 // - "--post-from DIR" first: posting every article waiting in DIR; without

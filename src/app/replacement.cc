@@ -287,6 +287,15 @@ Replacement replace_newspapers(Env* env, const NewsConfig& config, const Article
   return Replacement::done;
 }
 
+Status check_commit_marker(Env* env) {
+  Status there = env->exists(commit_marker_name);
+  if (!there.ok()) return there.about(commit_marker_name);
+  Commit commit;
+  Status error;
+  if (!read_marker(env, &commit, &error)) return error;
+  return Status();
+}
+
 Recovery complete_interrupted_replacement(Env* env, Status* error) {
   Status there = env->exists(commit_marker_name);
   if (there.not_found()) return Recovery::none;

@@ -57,4 +57,9 @@ enum class Recovery {
 // failure the reason is in *error.
 Recovery complete_interrupted_replacement(Env* env, Status* error);
 
+// Whether a commit marker waits, without touching anything: not_found when
+// none is there, ok when it is whole (the next run completes it), failed
+// with the reason when it cannot be read.
+Status check_commit_marker(Env* env);
+
 }  // namespace quirel

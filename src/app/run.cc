@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/banner.h"
+#include "app/check.h"
 #include "app/command_line.h"
 #include "app/incoming_folder.h"
 #include "app/open_files.h"
@@ -243,6 +244,8 @@ int run(const std::vector<std::string>& arguments, Env* env) {
       return 0;
     case CommandLine::Action::preview:
       return run_preview(line.preview, env);
+    case CommandLine::Action::check:
+      return run_check(env);
     case CommandLine::Action::usage_error:
       if (line.error == UsageError::too_many_parameters) break;
       env->console_write_error(line.message + "\n");

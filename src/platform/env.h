@@ -99,6 +99,9 @@ class Env {
   virtual Status copy_attributes(const std::string& from, const std::string& to) = 0;
   // Makes the directory entries of the folder holding `path` durable.
   virtual Status sync_parent(const std::string& path) = 0;
+  // A name for the volume that holds the folder of `path` (the file itself
+  // need not exist): two paths on one volume give the same name. Only looks.
+  virtual Status volume_of(const std::string& path, std::string* volume) = 0;
   // Takes the exclusive lock that `path` (created if needed) stands for and
   // keeps it until close(*lock) or the end of the process, whichever comes
   // first. Without `wait`, busy when another process holds it.

@@ -250,6 +250,14 @@ class PosixEnv : public Env {
     return status;
   }
 
+
+  Status volume_of(const std::string& path, std::string* volume) override {
+    struct stat st;
+    if (stat(parent_of(path).c_str(), &st) != 0) return from_errno(errno);
+    *volume = std::to_string(static_cast<unsigned long long>(st.st_dev));
+    return Status();
+  }
+
   Status sync_parent(const std::string& path) override {
     std::string dir = parent_of(path);
     int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

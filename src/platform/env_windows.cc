@@ -366,6 +366,16 @@ class WindowsEnv : public Env {
 
   // Windows tells a folder's rights only through its access lists: a probe
   // file that the system removes as it is closed says it best.
+  Status volume_of(const std::string& path, std::string* volume) override {
+    // The root of the volume, such as C:\ or a mounted folder's path.
+    std::wstring full = file_path(path.empty() ? std::string(".") : path);
+    std::wstring root(full.size() + MAX_PATH + 1, L'\0');
+    if (!GetVolumePathNameW(full.c_str(), root.data(), static_cast<DWORD>(root.size()))) return last_error();
+    root.resize(wcslen(root.c_str()));
+    *volume = to_utf8(root);
+    return Status();
+  }
+
   Status check_writable(const std::string& path) override {
     DWORD attributes = GetFileAttributesW(file_path(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();

@@ -60,5 +60,30 @@ TEST(RunDiagnostics, TheScreenShowsNoConfigurationWarning) {
   EXPECT_EQ(slipped.out, clean.out);
 }
 
+// --check only looks: no file made, moved, removed or synced, and no lock.
+TEST(RunDiagnostics, CheckOnlyLooksAndTellsAVolumeOfItsOwn) {
+  testing::MemoryEnv env;
+  env.directories = {"usb"};
+  env.volumes["usb"] = "usb stick";
+  env.files[config_file_name] = "NEWS.BBS\r\nusb/NEWS.CLR\r\nN\r\nN\r\n4\r\n3\r\n1\r\n7\r\n0\r\n6\r\n2\r\n5\r\n14\r\n";
+  ASSERT_EQ(run({}, &env), 0) << env.err;
+  testing::MemoryFiles before = env.files;
+  env.log.clear();
+  env.out.clear();
+  EXPECT_EQ(run({"--check"}, &env), 0) << env.out << env.err;
+  EXPECT_TRUE(env.files == before);
+  EXPECT_EQ(env.files.count(lock_file_name), 0u);
+  for (const std::string& entry : env.log)
+    EXPECT_TRUE(entry.starts_with("open ")) << "--check did " << entry;
+  EXPECT_NE(env.out.find("  plain   NEWS.BBS: exists; on the working directory's volume: replaced by link and rename\n"),
+            std::string::npos)
+      << env.out;
+  EXPECT_NE(env.out.find("  colour  usb/NEWS.CLR: exists; on another volume than the working directory: replaced by a "
+                         "synced copy\n"),
+            std::string::npos)
+      << env.out;
+  EXPECT_EQ(env.open_count(), 0u) << "--check left a file open";
+}
+
 }  // namespace
 }  // namespace quirel

@@ -82,6 +82,8 @@ class FaultEnv : public Env {
   Status identify(const std::string& path, PathIdentity* identity) override;
   Status copy_attributes(const std::string& from, const std::string& to) override;
   Status sync_parent(const std::string& path) override;
+  // Only looks, so it is never made to fail.
+  Status volume_of(const std::string& path, std::string* volume) override { return inner_->volume_of(path, volume); }
   Status lock(const std::string& path, bool wait, FileId* lock) override;
   LocalTime now() override { return inner_->now(); }
   bool windows_conventions() override { return inner_->windows_conventions(); }

@@ -259,8 +259,16 @@ Status MemoryEnv::make_directory(const std::string& path) {
 
 Status MemoryEnv::check_writable(const std::string& path) {
   log.push_back("check " + path);
-  if (!directories.count(path)) return Status::not_found(path + ": no such directory");
-  if (read_only.count(path)) return Status::failed(path + ": permission denied");
+  if (!directories.count(path)) return Status::not_found("No such directory");
+  if (read_only.count(path)) return Status::failed("Permission denied");
+  return Status();
+}
+
+Status MemoryEnv::volume_of(const std::string& path, std::string* volume) {
+  std::string folder = parent_of(path);
+  if (!folder.empty() && !directories.count(folder)) return Status::not_found("No such directory");
+  auto it = volumes.find(folder);
+  *volume = it == volumes.end() ? "memory" : it->second;
   return Status();
 }
 

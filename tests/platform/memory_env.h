@@ -168,6 +168,9 @@ class MemoryEnv : public Env {
   bool links = true;
   // Files that are pipes: what one open reads is gone for the next.
   std::set<std::string> pipes;
+  // Folders ("" for the working directory) that lie on a volume of their
+  // own, by the volume's name; all others are on "memory".
+  std::map<std::string, std::string> volumes;
   LocalTime clock{1991, 6, 1, 15, 45};
   bool terminal = false;
   // Whether the Env follows Windows conventions (quoted paths, /?). Its
@@ -202,6 +205,8 @@ class MemoryEnv : public Env {
   Status identify(const std::string& path, PathIdentity* identity) override;
   Status copy_attributes(const std::string& from, const std::string& to) override;
   Status sync_parent(const std::string& path) override;
+  // "memory", or the volume `volumes` gives the folder.
+  Status volume_of(const std::string& path, std::string* volume) override;
   Status lock(const std::string& path, bool wait, FileId* lock) override;
   LocalTime now() override { return clock; }
   bool windows_conventions() override { return windows; }

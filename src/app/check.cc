@@ -1,0 +1,341 @@
+#include "app/check.h"
+
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <string>
+#include <vector>
+
+#include "app/messages.h"
+#include "app/own_files.h"
+#include "app/replacement.h"
+#include "config/news_config.h"
+#include "newspaper/article_date.h"
+#include "newspaper/layout.h"
+#include "platform/text_reader.h"
+#include "text/cp437.h"
+#include "text/date_stamp.h"
+#include "text/string_helpers.h"
+
+namespace quirel {
+namespace {
+
+constexpr int would_succeed = 0, would_fail = 1, would_warn = 2;
+
+class Report {
+ public:
+  explicit Report(Env* env) : env_(env) {}
+  void line(const std::string& text) { env_->console_write(text + "\n"); }
+  void warn(const std::string& text) {
+    line(text);
+    ++warnings_;
+  }
+  int warnings() const { return warnings_; }
+  // The message the run would stop with, as a run in a log gives it.
+  int fail(Message message, const std::string& detail) {
+    line("Result: a run now would fail");
+    env_->console_write_error(std::string(message_text(message).text) + ": " + printable(detail) + "\n");
+    return would_fail;
+  }
+
+ private:
+  Env* env_;
+  int warnings_ = 0;
+};
+
+std::string padded(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+std::string flag(bool on) { return on ? "on" : "off"; }
+
+void list_settings(Report* report, const NewsConfig& c) {
+  const std::string values[13] = {
+      printable(c.plain_path),
+      printable(c.colour_path),
+      flag(c.clear_screen_flag),
+      flag(c.end_mark_flag),
+      std::to_string(c.box.background),
+      std::to_string(c.box.foreground),
+      std::to_string(c.headline.background),
+      std::to_string(c.headline.foreground),
+      std::to_string(c.date_line.background),
+      std::to_string(c.date_line.foreground),
+      std::to_string(c.body.background),
+      std::to_string(c.body.foreground),
+      std::to_string(c.keep_days),
+  };
+  const char* names[13] = {"plain newspaper",     "colour newspaper",    "clear-screen flag", "end-mark flag",
+                           "box background",      "box foreground",      "headline background",
+                           "headline foreground", "date background",     "date foreground",   "body background",
+                           "body foreground",     "days to keep"};
+  report->line(std::string(config_file_name) + ", as read:");
+  for (int i = 0; i < 13; ++i)
+    report->line("  line " + padded(std::to_string(i + 1), 3) + padded(names[i], 21) + values[i]);
+}
+
+// The first characters of a line that are kept: enough for a box top, its
+// headline and the end mark. The rest of a line is compared as it is read,
+// never held.
+constexpr std::size_t kept_characters = 256;
+
+bool line_end(int c) { return c == -1 || c == '\n'; }
+
+// The characters of a colour line with its colour sequences (ESC [ ...
+// letter) left out; -1 or '\n' at the line's end.
+class VisibleText {
+ public:
+  explicit VisibleText(TextReader* reader) : reader_(reader) {}
+  int next() {
+    if (pending_ != no_character) return std::exchange(pending_, no_character);
+    for (;;) {
+      int c = reader_->get();
+      if (c != static_cast<unsigned char>(layout::escape)) return c;
+      int d = reader_->get();
+      if (d != '[') {
+        pending_ = d;
+        return c;
+      }
+      int e;
+      do e = reader_->get();
+      while (!line_end(e) && !(e >= 0x40 && e <= 0x7E));
+      if (line_end(e)) return e;
+    }
+  }
+
+ private:
+  static constexpr int no_character = -2;
+  TextReader* reader_;
+  int pending_ = no_character;
+};
+
+// One line of each newspaper, read a character at a time and compared as
+// it goes.
+struct LinePair {
+  bool plain_line = false, colour_line = false;  // each newspaper had a line here
+  std::string plain_start, colour_start;         // their first characters, the colour one without colours
+  bool same = false;                             // the same text (see below)
+};
+
+// Whether a colour line carries its plain line's text: the clear-screen
+// lines differ by design, and so may the stamps of a box top, which each
+// file takes from the clock anew.
+LinePair read_line_pair(TextReader* plain, TextReader* colour) {
+  LinePair pair;
+  VisibleText visible(colour);
+  int p = plain->get(), c = visible.next();
+  pair.plain_line = p != -1;
+  pair.colour_line = c != -1;
+  std::size_t at = 0, difference = std::string::npos;
+  bool plain_done = line_end(p), colour_done = line_end(c);
+  while (!plain_done || !colour_done) {
+    if (!plain_done && pair.plain_start.size() < kept_characters) pair.plain_start.push_back(static_cast<char>(p));
+    if (!colour_done && pair.colour_start.size() < kept_characters) pair.colour_start.push_back(static_cast<char>(c));
+    if (difference == std::string::npos && (plain_done || colour_done || p != c)) difference = at;
+    ++at;
+    if (!plain_done) plain_done = line_end(p = plain->get());
+    if (!colour_done) colour_done = line_end(c = visible.next());
+  }
+  if (pair.plain_line != pair.colour_line) return pair;
+  if (pair.plain_start == layout::plain_clear_screen) {
+    pair.same = pair.colour_start.empty();
+  } else if (is_box_top(pair.plain_start) && is_box_top(pair.colour_start)) {
+    pair.same = difference >= pair.plain_start.find(layout::date_marker);
+  } else {
+    pair.same = difference == std::string::npos;
+  }
+  return pair;
+}
+
+// The headline of a box's middle line: between "╣ " and " ╠".
+std::string headline_of(const std::string& middle) {
+  std::size_t start = middle.find(layout::middle_left);
+  std::size_t end = middle.rfind(layout::middle_right);
+  if (start == std::string::npos || end == std::string::npos || end < start + 2) return middle;
+  return middle.substr(start + 2, end - start - 3);
+}
+
+std::string date_text(const std::string& box_top) {
+  std::size_t at = box_top.find(layout::date_marker);
+  std::string rest = box_top.substr(at + layout::date_marker.size());
+  return rest.substr(0, rest.find(' '));
+}
+
+struct Opened {
+  FileId file = no_file;
+  std::unique_ptr<TextReader> reader;
+  Status status;
+};
+
+Opened open_newspaper(Env* env, const std::string& path) {
+  Opened opened;
+  opened.status = env->open_read(path, &opened.file);
+  if (opened.status.ok()) opened.reader = std::make_unique<TextReader>(env, opened.file);
+  return opened;
+}
+
+void close_newspaper(Env* env, Opened* opened) {
+  opened->reader.reset();
+  if (opened->file != no_file) env->close(opened->file);
+  opened->file = no_file;
+}
+
+// Where a newspaper goes, as the replacement will put it there. Fails as
+// the replacement would when its folder is missing.
+Status describe_place(Report* report, Env* env, const std::string& which, const std::string& path, bool exists,
+                      const std::string& here) {
+  std::string volume;
+  Status status = env->volume_of(path, &volume);
+  if (!status.ok()) return status.about(path);
+  std::string where = volume == here ? "on the working directory's volume: replaced by link and rename"
+                                     : "on another volume than the working directory: replaced by a synced copy";
+  report->line("  " + padded(which, 8) + printable(path) + ": " +
+               (exists ? "exists" : "does not exist yet; the next run starts it") + "; " + where);
+  return Status();
+}
+
+struct PairState {
+  long plain_lines = 0, colour_lines = 0;
+  long first_difference = 0;  // a line number, 0 when in step
+  long plain_end_mark = 0, colour_end_mark = 0;
+};
+
+// Streams both newspapers in step: every article of the plain one is
+// listed as it is met, and the pair compared line by line.
+std::optional<Status> read_pair(Report* report, const NewsConfig& config, const LocalTime& today, TextReader* plain,
+                                TextReader* colour, PairState* state) {
+  report->line("Articles of " + printable(config.plain_path) + " (today " + date_stamp(today) + ", " +
+               std::to_string(config.keep_days) + " days kept):");
+  bool dropping = false, any = false;
+  std::optional<std::string> box_top;  // of the article whose middle line comes next
+  for (;;) {
+    LinePair line = read_line_pair(plain, colour);
+    if (plain->failed()) return plain->error().about(config.plain_path);
+    if (colour->failed()) return colour->error().about(config.colour_path);
+    if (!line.plain_line && !line.colour_line) break;
+    if (line.plain_line) ++state->plain_lines;
+    if (line.colour_line) ++state->colour_lines;
+    long number = std::max(state->plain_lines, state->colour_lines);
+    if (state->first_difference == 0 && !line.same) state->first_difference = number;
+    const std::string mark(1, layout::end_mark);
+    if (line.plain_line && state->plain_end_mark == 0 && line.plain_start == mark)
+      state->plain_end_mark = state->plain_lines;
+    if (line.colour_line && state->colour_end_mark == 0 && line.colour_start == mark)
+      state->colour_end_mark = state->colour_lines;
+    if (box_top) {
+      std::string_view date = std::string_view(*box_top).substr(box_top->find(layout::date_marker));
+      int year, month, day;
+      bool readable = parse_article_date(date, &year, &month, &day);
+      long age = article_age(date, today);
+      if (age > config.keep_days) dropping = true;
+      std::string when = readable ? padded(std::to_string(age) + (age == 1 || age == -1 ? " day old" : " days old"), 14)
+                                  : "date unreadable, counted as today's  ";
+      report->line("  " + padded(printable(date_text(*box_top)), 11) + when + (dropping ? "dropped  " : "kept     ") +
+                   cp437::printable_utf8(headline_of(line.plain_start)));
+      any = true;
+      box_top.reset();
+    }
+    if (line.plain_line && is_box_top(line.plain_start)) box_top = line.plain_start;
+  }
+  if (!any) report->line("  none");
+  return std::nullopt;
+}
+
+}  // namespace
+
+int run_check(Env* env) {
+  Report report(env);
+  NewsConfig config;
+  Status error;
+  std::vector<std::string> warnings;
+  if (!read_config(env, config_file_name, &config, &error, &warnings))
+    return report.fail(Message::unable_read_config, error.reason);
+  list_settings(&report, config);
+  for (const std::string& warning : warnings) report.warn(warning);
+
+  // What a run checks before it builds anything, in its order.
+  Status marker = check_commit_marker(env);
+  if (!marker.ok() && !marker.not_found()) return report.fail(Message::unable_read_marker, marker.reason);
+  for (const std::string* path : {&config.plain_path, &config.colour_path}) {
+    if (path->empty())
+      return report.fail(Message::unable_replace_newspaper,
+                         std::string(config_file_name) + ": a newspaper path (line 1 or 2) is empty");
+    if (names_own_file(*path))
+      return report.fail(Message::unable_create_working,
+                         *path + ": a name that QUIREL keeps for its own files; name the newspaper otherwise");
+  }
+  if (config.plain_path == config.colour_path)
+    return report.fail(Message::unable_create_working,
+                       config.plain_path + ": named for both newspapers; give each its own path");
+
+  Opened plain = open_newspaper(env, config.plain_path);
+  Opened colour = open_newspaper(env, config.colour_path);
+  auto fail = [&](Message message, const std::string& detail) {
+    close_newspaper(env, &plain);
+    close_newspaper(env, &colour);
+    return report.fail(message, detail);
+  };
+  for (auto [opened, path] : {std::pair{&plain, &config.plain_path}, std::pair{&colour, &config.colour_path}})
+    if (!opened->status.ok() && !opened->status.not_found())
+      return fail(Message::unable_read_old, opened->status.about(*path).reason);
+  if (plain.status.not_found() != colour.status.not_found()) {
+    const std::string& there = plain.status.ok() ? config.plain_path : config.colour_path;
+    const std::string& missing = plain.status.ok() ? config.colour_path : config.plain_path;
+    Status status = (plain.status.ok() ? colour.status : plain.status).about(missing);
+    return fail(Message::old_pair_incomplete, status.reason + ", but " + there + " exists");
+  }
+
+  report.line("Newspapers:");
+  std::string here;
+  Status status = env->volume_of(config_file_name, &here);
+  if (status.ok()) status = describe_place(&report, env, "plain", config.plain_path, plain.status.ok(), here);
+  if (status.ok()) status = describe_place(&report, env, "colour", config.colour_path, colour.status.ok(), here);
+  if (!status.ok()) return fail(Message::unable_replace_newspaper, status.reason);
+
+  if (plain.reader) {
+    PairState pair;
+    if (std::optional<Status> failed = read_pair(&report, config, env->now(), plain.reader.get(), colour.reader.get(), &pair))
+      return fail(Message::unable_read_old, failed->reason);
+    close_newspaper(env, &plain);
+    close_newspaper(env, &colour);
+    report.line("Pair: " + printable(config.plain_path) + " " + std::to_string(pair.plain_lines) + " lines, " +
+                printable(config.colour_path) + " " + std::to_string(pair.colour_lines) + " lines");
+    if (pair.first_difference == 0)
+      report.line("  in step: the same text line for line, colours aside");
+    else
+      report.warn("  out of step from line " + std::to_string(pair.first_difference) +
+                  ": the two newspapers do not carry the same text there");
+    auto mark_at = [](long line, long lines) {
+      return line == 0 ? std::string("none") : "line " + std::to_string(line) + " of " + std::to_string(lines);
+    };
+    report.line("  end mark: " + mark_at(pair.plain_end_mark, pair.plain_lines) + " in the plain newspaper, " +
+                mark_at(pair.colour_end_mark, pair.colour_lines) + " in the colour one");
+  }
+
+  if (marker.ok())
+    report.warn(std::string("Pending: ") + commit_marker_name +
+                " holds an interrupted replacement; the next run completes it first");
+  else
+    report.line("No interrupted replacement pending.");
+  std::vector<std::string> leftovers;
+  if (!marker.ok()) {
+    for (std::string name : {std::string(working_plain_name), std::string(working_colour_name),
+                             std::string(commit_marker_temp_name), config.plain_path + stage_suffix,
+                             config.colour_path + stage_suffix})
+      if (env->exists(name).ok()) leftovers.push_back(name);
+  }
+  for (const std::string& name : leftovers)
+    report.warn("Leftover: " + printable(name) + " from an earlier run that failed; the next run makes it anew");
+
+  if (report.warnings() == 0) {
+    report.line("Result: a run now would succeed");
+    return would_succeed;
+  }
+  report.line("Result: a run now would succeed, with " + std::to_string(report.warnings()) +
+              (report.warnings() == 1 ? " warning" : " warnings"));
+  return would_warn;
+}
+
+}  // namespace quirel

@@ -1,0 +1,204 @@
+// quirel --check run by the built binary on real files: what it says of a
+// healthy newspaper, of slips in QUIREL.CFG, of a pair out of step, of a
+// pending replacement and of what a run would refuse; its exit statuses;
+// and that it leaves every file as it found it.
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "e2e/harness.h"
+
+namespace quirel::e2e {
+namespace {
+
+// Every name in the directory with its size and modification time.
+std::map<std::string, std::string> snapshot(const Sandbox& box) {
+  std::map<std::string, std::string> files;
+  for (const std::string& name : box.names()) {
+    struct stat st;
+    if (lstat(box.path(name).c_str(), &st) != 0) continue;
+    files[name] = std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+                  std::to_string(st.st_mtim.tv_nsec);
+  }
+  return files;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0, end; start < text.size(); start = end + 1) {
+    end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+  }
+  return lines;
+}
+
+bool has_line(const std::string& text, const std::string& line) {
+  for (const std::string& l : lines_of(text))
+    if (l == line) return true;
+  return false;
+}
+
+bool has_line_starting(const std::string& text, const std::string& start) {
+  for (const std::string& l : lines_of(text))
+    if (l.starts_with(start)) return true;
+  return false;
+}
+
+class E2ECheck : public ::testing::Test {
+ protected:
+  void SetUp() override { write_config(); }
+  void write_config() { box.write("QUIREL.CFG", config.text()); }
+  void post(const std::string& headline) {
+    box.write("a.txt", headline + "\r\nA body line.\r\n");
+    Result r = run_quirel(box.dir(), {"a.txt"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::remove(box.path("a.txt").c_str());
+  }
+  // Runs --check and requires that it changed nothing at all.
+  Result check() {
+    auto before = snapshot(box);
+    Result r = run_quirel(box.dir(), {"--check"});
+    EXPECT_EQ(snapshot(box), before) << "--check changed the directory";
+    return r;
+  }
+
+  Sandbox box;
+  ConfigLines config;
+};
+
+TEST_F(E2ECheck, AHealthyNewspaperListsEachArticleAndWhetherTheNextRunKeepsIt) {
+  config.end_mark = "Y";
+  write_config();
+  for (std::string h : {"Oldest", "Expiring", "Kept", "Newest"}) post(h);
+  redate_article(box, "NEWS.BBS", "NEWS.CLR", 1, days_ago(14));  // Kept: 14 days old
+  redate_article(box, "NEWS.BBS", "NEWS.CLR", 2, days_ago(15));  // Expiring
+  redate_article(box, "NEWS.BBS", "NEWS.CLR", 3, days_ago(3));   // below it, so it goes too
+  Result r = check();
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(has_line(r.out, "  line 13 days to keep         14")) << r.out;
+  EXPECT_TRUE(has_line(r.out, "  line 4  end-mark flag        on")) << r.out;
+  EXPECT_TRUE(has_line(r.out, "  " + stamp_of(days_ago(0)) + std::string(11 - stamp_of(days_ago(0)).size(), ' ') +
+                                  "0 days old    kept     Newest"))
+      << r.out;
+  EXPECT_TRUE(has_line_starting(r.out, "  " + stamp_of(days_ago(14)))) << r.out;
+  for (auto [headline, verdict] : {std::pair{"Newest", "kept"}, std::pair{"Kept", "kept"},
+                                   std::pair{"Expiring", "dropped"}, std::pair{"Oldest", "dropped"}}) {
+    bool found = false;
+    for (const std::string& l : lines_of(r.out))
+      if (l.ends_with(std::string(verdict) + (verdict == std::string("kept") ? "     " : "  ") + headline)) found = true;
+    EXPECT_TRUE(found) << headline << " is not listed as " << verdict << ":\n" << r.out;
+  }
+  EXPECT_TRUE(has_line_starting(r.out, "  plain   NEWS.BBS: exists; on the working directory's volume")) << r.out;
+  EXPECT_TRUE(has_line(r.out, "  in step: the same text line for line, colours aside")) << r.out;
+  EXPECT_TRUE(has_line_starting(r.out, "  end mark: line ")) << r.out;
+  EXPECT_TRUE(has_line(r.out, "Result: a run now would succeed")) << r.out;
+}
+
+TEST_F(E2ECheck, EveryKindOfConfigurationSlipIsAWarning) {
+  config.plain_path = "NEWS.BBS ";
+  config.clear_screen = "Yes";
+  config.colours[0] = "12";
+  config.colours[1] = "3 x";
+  config.colours[2] = "red";
+  config.keep_days = "0";
+  box.write("QUIREL.CFG", config.text() + "\r\nextra\r\n");
+  Result r = check();
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  for (const char* start :
+       {"QUIREL.CFG line 1: \"NEWS.BBS \" has blanks", "QUIREL.CFG line 3: \"Yes\" is read as off",
+        "QUIREL.CFG line 5: \"12\" is not a colour", "QUIREL.CFG line 6: \"3 x\" is read as 3",
+        "QUIREL.CFG line 7: \"red\" is not a number", "QUIREL.CFG line 13: \"0\": with 0 days to keep",
+        "QUIREL.CFG line 15: \"extra\" is past the 13 settings"})
+    EXPECT_TRUE(has_line_starting(r.out, start)) << start << "\n" << r.out;
+  EXPECT_TRUE(has_line(r.out, "Result: a run now would succeed, with 7 warnings")) << r.out;
+
+  Sandbox short_box;
+  short_box.write("QUIREL.CFG", "NEWS.BBS\r\nNEWS.CLR\r\n");
+  Result missing = run_quirel(short_box.dir(), {"--check"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_TRUE(has_line_starting(missing.out, "QUIREL.CFG line 3: missing, with every line after it")) << missing.out;
+}
+
+TEST_F(E2ECheck, APairMadeOutOfStepByHandIsReported) {
+  post("First");
+  post("Second");
+  std::string plain = box.read("NEWS.BBS");
+  std::size_t at = plain.find("A body line.");
+  box.write("NEWS.BBS", plain.substr(0, at) + "A body line, edited." + plain.substr(at + 12));
+  Result r = check();
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_TRUE(has_line(r.out, "  out of step from line 7: the two newspapers do not carry the same text there"))
+      << r.out;
+
+  box.write("NEWS.BBS", plain + "one more line\r\n");
+  Result longer = check();
+  EXPECT_EQ(longer.status, 2);
+  EXPECT_TRUE(has_line_starting(longer.out, "  out of step from line ")) << longer.out;
+}
+
+TEST_F(E2ECheck, APendingReplacementOrLeftoverIsAWarningAndADamagedMarkerAFailure) {
+  post("First");
+  box.write("QUIREL.CMT", "NEWS.BBS.quirel-new\r\nNEWS.BBS\r\nNEWS.CLR.quirel-new\r\nNEWS.CLR\r\n");
+  Result pending = check();
+  EXPECT_EQ(pending.status, 2) << pending.out << pending.err;
+  EXPECT_TRUE(has_line_starting(pending.out, "Pending: QUIREL.CMT holds an interrupted replacement")) << pending.out;
+
+  box.write("QUIREL.CMT", "NEWS.BBS.quirel-new\r\n");
+  Result damaged = check();
+  EXPECT_EQ(damaged.status, 1);
+  EXPECT_EQ(damaged.err, "Unable to Read QUIREL.CMT File: QUIREL.CMT: damaged (not two stages and their newspapers)\n");
+
+  std::remove(box.path("QUIREL.CMT").c_str());
+  box.write("TEMP.BBS", "left by a failed run");
+  Result leftover = check();
+  EXPECT_EQ(leftover.status, 2);
+  EXPECT_TRUE(has_line_starting(leftover.out, "Leftover: TEMP.BBS")) << leftover.out;
+}
+
+TEST_F(E2ECheck, WhatARunWouldRefuseEndsWithTheRunsMessage) {
+  Sandbox empty;
+  Result no_config = run_quirel(empty.dir(), {"--check"});
+  EXPECT_EQ(no_config.status, 1);
+  EXPECT_TRUE(is_error_line(no_config.err, "Unable to Read QUIREL.CFG File", "QUIREL.CFG", "No such file or directory"));
+  EXPECT_TRUE(empty.names().empty());
+
+  post("First");
+  std::string colour = box.read("NEWS.CLR");
+  std::remove(box.path("NEWS.CLR").c_str());
+  Result half = check();
+  EXPECT_EQ(half.status, 1);
+  EXPECT_TRUE(is_error_line(half.err, "Old Newspaper Pair Incomplete", "NEWS.CLR",
+                            "No such file or directory, but NEWS.BBS exists"));
+
+  box.make_dir("NEWS.CLR");
+  Result directory = check();
+  EXPECT_EQ(directory.status, 1);
+  EXPECT_TRUE(is_error_line(directory.err, "Unable to Read Old Newspaper", "NEWS.CLR", "Is a directory"));
+
+  Sandbox first;
+  ConfigLines elsewhere;
+  elsewhere.plain_path = "missing/NEWS.BBS";
+  elsewhere.colour_path = "missing/NEWS.CLR";
+  first.write("QUIREL.CFG", elsewhere.text());
+  Result no_folder = run_quirel(first.dir(), {"--check"});
+  EXPECT_EQ(no_folder.status, 1);
+  EXPECT_TRUE(is_error_line(no_folder.err, "Unable to Replace Newspaper Files", "missing/NEWS.BBS",
+                            "No such file or directory"));
+  EXPECT_EQ(first.names(), std::vector<std::string>{"QUIREL.CFG"});
+}
+
+TEST_F(E2ECheck, AFirstRunToComeSucceeds) {
+  Result r = check();
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has_line_starting(r.out, "  plain   NEWS.BBS: does not exist yet; the next run starts it")) << r.out;
+  EXPECT_EQ(box.names(), std::vector<std::string>{"QUIREL.CFG"});
+}
+
+}  // namespace
+}  // namespace quirel::e2e
