@@ -254,6 +254,7 @@ class PosixEnv : public Env {
   Status volume_of(const std::string& path, std::string* volume) override {
     struct stat st;
     if (stat(parent_of(path).c_str(), &st) != 0) return from_errno(errno);
+    if (!S_ISDIR(st.st_mode)) return from_errno(ENOTDIR);
     *volume = std::to_string(static_cast<unsigned long long>(st.st_dev));
     return Status();
   }

@@ -367,6 +367,13 @@ class WindowsEnv : public Env {
   // Windows tells a folder's rights only through its access lists: a probe
   // file that the system removes as it is closed says it best.
   Status volume_of(const std::string& path, std::string* volume) override {
+    // The name alone tells the volume, so the folder is looked at first: a
+    // missing one is what a replacement would fail on.
+    std::size_t slash = path.find_last_of("\\/");
+    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    DWORD attributes = GetFileAttributesW(file_path(folder).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return last_error();
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) return from_error(ERROR_DIRECTORY);
     // The root of the volume, such as C:\ or a mounted folder's path.
     std::wstring full = file_path(path.empty() ? std::string(".") : path);
     std::wstring root(full.size() + MAX_PATH + 1, L'\0');
