@@ -57,16 +57,17 @@ Status spool_pipe(Env* env, FileId from, const std::string& from_path, const cha
   FileId out = no_file;
   Status status = env->create(spool, &out);
   if (!status.ok()) return status.about(spool);
-  std::vector<char> block(64 * 1024);
-  for (bool first = true;; first = false) {
-    std::size_t got = 0;
-    status = env->read(from, block.data(), block.size(), &got).about(from_path);
-    if (status.ok() && got == 0 && first)
-      status = Status::failed("nothing came through the pipe; its writer wrote no article").about(from_path);
-    if (!status.ok() || got == 0) break;
-    status = env->write(out, std::string_view(block.data(), got)).about(spool);
-    if (!status.ok()) break;
-  }
+  FileSource source(env, from);
+  Status written;
+  bool came = false;
+  status = read_blocks(&source, [&](std::string_view block) {
+    came = true;
+    written = env->write(out, block).about(spool);
+    return written.ok();
+  }).about(from_path);
+  if (status.ok() && !came)
+    status = Status::failed("nothing came through the pipe; its writer wrote no article").about(from_path);
+  if (status.ok()) status = written;
   Status closed = env->close(out).about(spool);
   return status.ok() ? closed : status;
 }

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/env.h"
+#include "platform/local_time.h"
 
 namespace quirel {
 

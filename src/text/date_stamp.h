@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/env.h"
+#include "platform/local_time.h"
 
 namespace quirel {
 
