@@ -213,8 +213,9 @@ TEST_F(E2EFailure, InputThatCannotBeReadOrNeverEndsStopsTheRunWithTheOldPair) {
     EXPECT_EQ(r.status, 1) << "case: " << c.name << (r.status == 128 + SIGALRM ? " (the run never ended)" : "");
     // A newspaper is named where its link leads, the article as given.
     // (Wine shows a Unix link as the file it leads to, not as a link, so
-    // there the newspaper is named as configured.)
-    const std::string& named = c.link == c.article || under_runner() ? c.link : c.target;
+    // there the newspaper is named as configured; a Linux binary under qemu
+    // follows the link as a native one does.)
+    const std::string& named = c.link == c.article || windows_binary() ? c.link : c.target;
     EXPECT_TRUE(is_error_line(r.err, c.message, named, c.reason)) << "case: " << c.name;
     struct stat link_st;
     EXPECT_EQ(lstat(box.path(c.link).c_str(), &link_st), 0);
