@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/messages.h"
+#include "app/open_files.h"
 #include "app/own_files.h"
 #include "app/replacement.h"
 #include "config/news_config.h"
@@ -184,10 +185,10 @@ void close_newspaper(Env* env, Opened* opened) {
 
 // Where a newspaper goes, as the replacement will put it there. Fails as
 // the replacement would when its folder is missing.
-Status describe_place(Report* report, Env* env, const std::string& which, const std::string& path, bool exists,
-                      const std::string& here) {
+Status describe_place(Report* report, Env* env, const std::string& which, const std::string& path,
+                      const std::string& resolved, bool exists, const std::string& here) {
   std::string volume;
-  Status status = env->volume_of(path, &volume);
+  Status status = env->volume_of(resolved, &volume);
   if (!status.ok()) return status.about(path);
   std::string where = volume == here ? "on the working directory's volume: replaced by link and rename"
                                      : "on another volume than the working directory: replaced by a synced copy";
@@ -258,20 +259,22 @@ int run_check(Env* env) {
   // What a run checks before it builds anything, in its order.
   Status marker = check_commit_marker(env);
   if (!marker.ok() && !marker.not_found()) return report.fail(Message::unable_read_marker, marker.reason);
-  for (const std::string* path : {&config.plain_path, &config.colour_path}) {
+  for (const std::string* path : {&config.plain_path, &config.colour_path})
     if (path->empty())
       return report.fail(Message::unable_replace_newspaper,
                          std::string(config_file_name) + ": a newspaper path (line 1 or 2) is empty");
-    if (names_own_file(*path))
-      return report.fail(Message::unable_create_working,
-                         *path + ": a name that QUIREL keeps for its own files; name the newspaper otherwise");
-  }
-  if (config.plain_path == config.colour_path)
-    return report.fail(Message::unable_create_working,
-                       config.plain_path + ": named for both newspapers; give each its own path");
+  // A newspaper behind a symbolic link is read and replaced where the link
+  // leads, as a run does; it is named as configured.
+  NewsConfig resolved = config;
+  Status followed = follow_newspaper_links(env, &resolved);
+  if (!followed.ok()) return report.fail(Message::unable_read_old, followed.reason);
+  Status collision;
+  Status checked = check_newspaper_paths(env, resolved, &collision);
+  if (!checked.ok()) return report.fail(Message::unable_read_old, checked.reason);
+  if (!collision.ok()) return report.fail(Message::unable_create_working, collision.reason);
 
-  Opened plain = open_newspaper(env, config.plain_path);
-  Opened colour = open_newspaper(env, config.colour_path);
+  Opened plain = open_newspaper(env, resolved.plain_path);
+  Opened colour = open_newspaper(env, resolved.colour_path);
   auto fail = [&](Message message, const std::string& detail) {
     close_newspaper(env, &plain);
     close_newspaper(env, &colour);
@@ -290,8 +293,10 @@ int run_check(Env* env) {
   report.line("Newspapers:");
   std::string here;
   Status status = env->volume_of(config_file_name, &here);
-  if (status.ok()) status = describe_place(&report, env, "plain", config.plain_path, plain.status.ok(), here);
-  if (status.ok()) status = describe_place(&report, env, "colour", config.colour_path, colour.status.ok(), here);
+  if (status.ok())
+    status = describe_place(&report, env, "plain", config.plain_path, resolved.plain_path, plain.status.ok(), here);
+  if (status.ok())
+    status = describe_place(&report, env, "colour", config.colour_path, resolved.colour_path, colour.status.ok(), here);
   if (!status.ok()) return fail(Message::unable_replace_newspaper, status.reason);
 
   if (plain.reader) {
