@@ -110,43 +110,55 @@ TEST(E2ENames, TwoPathsForOneFileAreRefusedWithNothingTouched) {
     const char* name;
     std::string plain, colour;
     enum { everywhere, posix, windows } where;
+    bool links;  // the case needs the links made to the standing pair
   } cases[] = {
-      {"the same name with ./ in front", "NEWS.BBS", "./NEWS.BBS", Case::everywhere},
-      {"through a folder and back", "NEWS.BBS", "sub/../NEWS.BBS", Case::everywhere},
-      {"a second (hard) name of the file", "NEWS.BBS", "hard.clr", Case::everywhere},
-      {"a hard name of the configuration", "cfg.bbs", "NEWS.CLR", Case::everywhere},
-      {"the plain newspaper's stage", "NEWS.BBS", "NEWS.BBS.quirel-new", Case::everywhere},
-      {"a symbolic link to the file", "NEWS.BBS", "soft.clr", Case::posix},
-      {"the name in small letters", "NEWS.BBS", "news.bbs", Case::windows},
-      {"with .\\ in front", "NEWS.BBS", ".\\NEWS.BBS", Case::windows},
-      {"with a trailing dot", "NEWS.BBS", "NEWS.BBS.", Case::windows},
-      {"the configuration with a trailing dot", "NEWS.BBS", "QUIREL.CFG.", Case::windows},
-      {"the lock file in small letters with a trailing blank", "NEWS.BBS", "quirel.lck ", Case::windows},
+      {"the same name with ./ in front", "NEWS.BBS", "./NEWS.BBS", Case::everywhere, false},
+      {"through a folder and back", "NEWS.BBS", "sub/../NEWS.BBS", Case::everywhere, false},
+      {"a second (hard) name of the file", "NEWS.BBS", "hard.clr", Case::everywhere, true},
+      {"a hard name of the configuration", "cfg.bbs", "NEWS.CLR", Case::everywhere, true},
+      {"the plain newspaper's stage", "NEWS.BBS", "NEWS.BBS.quirel-new", Case::everywhere, false},
+      {"a symbolic link to the file", "NEWS.BBS", "soft.clr", Case::posix, true},
+      {"the name in small letters", "NEWS.BBS", "news.bbs", Case::windows, false},
+      {"with .\\ in front", "NEWS.BBS", ".\\NEWS.BBS", Case::windows, false},
+      {"with a trailing dot", "NEWS.BBS", "NEWS.BBS.", Case::windows, false},
+      {"with a trailing blank", "NEWS.BBS", "NEWS.BBS ", Case::windows, false},
+      {"the configuration with a trailing dot", "NEWS.BBS", "QUIREL.CFG.", Case::windows, false},
+      {"the lock file in small letters with a trailing blank", "NEWS.BBS", "quirel.lck ", Case::windows, false},
   };
   for (const Case& c : cases) {
     if (c.where == Case::posix && under_runner()) continue;  // wine shows the link as a file of its own
     if (c.where == Case::windows && !under_runner()) continue;
-    Sandbox box;
-    ConfigLines config;
-    box.write("QUIREL.CFG", config.text());
-    box.write("a.txt", "Standing headline\r\nbody\r\n");
-    ASSERT_EQ(run_quirel(box.dir(), {"a.txt"}).status, 0) << c.name;
-    box.make_dir("sub");
-    ASSERT_EQ(link(box.path("NEWS.BBS").c_str(), box.path("hard.clr").c_str()), 0);
-    ASSERT_EQ(link(box.path("QUIREL.CFG").c_str(), box.path("cfg.bbs").c_str()), 0);
-    ASSERT_EQ(symlink("NEWS.BBS", box.path("soft.clr").c_str()), 0);
-    config.plain_path = c.plain;
-    config.colour_path = c.colour;
-    box.write("QUIREL.CFG", config.text());
-    box.write("b.txt", "New headline\r\nbody\r\n");
-    const std::map<std::string, std::string> before = listing(box);
-    Result r = run_quirel(box.dir(), {"b.txt"});
-    EXPECT_EQ(r.status, 1) << c.name;
-    // The error is the last line; a warning about the configuration may
-    // come before it.
-    std::string last = r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1);
-    EXPECT_TRUE(last.starts_with("Unable to Create Working Files: ")) << c.name << ": " << r.err;
-    EXPECT_TRUE(listing(box) == before) << c.name << ": the run changed a file";
+    // With the pair standing (one file under two names), and on a first run
+    // (one name written two ways, nothing there yet).
+    for (bool first_run : {false, true}) {
+      if (first_run && c.links) continue;
+      std::string label = std::string(c.name) + (first_run ? ", first run" : "");
+      Sandbox box;
+      ConfigLines config;
+      box.make_dir("sub");
+      if (!first_run) {
+        box.write("QUIREL.CFG", config.text());
+        box.write("a.txt", "Standing headline\r\nbody\r\n");
+        ASSERT_EQ(run_quirel(box.dir(), {"a.txt"}).status, 0) << label;
+      }
+      if (c.links) {
+        ASSERT_EQ(link(box.path("NEWS.BBS").c_str(), box.path("hard.clr").c_str()), 0);
+        ASSERT_EQ(link(box.path("QUIREL.CFG").c_str(), box.path("cfg.bbs").c_str()), 0);
+        ASSERT_EQ(symlink("NEWS.BBS", box.path("soft.clr").c_str()), 0);
+      }
+      config.plain_path = c.plain;
+      config.colour_path = c.colour;
+      box.write("QUIREL.CFG", config.text());
+      box.write("b.txt", "New headline\r\nbody\r\n");
+      const std::map<std::string, std::string> before = listing(box);
+      Result r = run_quirel(box.dir(), {"b.txt"});
+      EXPECT_EQ(r.status, 1) << label;
+      // The error is the last line; a warning about the configuration may
+      // come before it.
+      std::string last = r.err.substr(r.err.rfind('\n', r.err.size() - 2) + 1);
+      EXPECT_TRUE(last.starts_with("Unable to Create Working Files: ")) << label << ": " << r.err;
+      EXPECT_TRUE(listing(box) == before) << label << ": the run changed a file";
+    }
   }
 }
 
