@@ -1,9 +1,11 @@
 // The ready-made schedules in examples/: the crontab lines, the systemd
-// units and the event script name only the board's directory, the installed
-// programs and paths that exist, pass only options that quirel has, and do
-// what they say when run with those paths pointed at a sandbox and the built
-// binary.
+// units and the event scripts (each one call of quirel --post-from) name
+// only the board's directory, the installed programs and paths that exist,
+// pass only options that quirel has, and do what they say when run with
+// those paths pointed at a sandbox and the built binary.
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <map>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -178,16 +181,19 @@ TEST_F(E2EExamples, SystemdUnitsAreOneshotPersistentAndRun) {
   EXPECT_EQ(timer["Timer.Persistent"], "true");
   EXPECT_FALSE(timer["Timer.OnCalendar"].empty());
   EXPECT_EQ(post_path["Path.PathChanged"], board + "/incoming");
-  EXPECT_NE(post_service["Service.Environment"].find("BOARD_DIR=" + board), std::string::npos);
+  EXPECT_EQ(post_service["Service.WorkingDirectory"], board);
+  EXPECT_NE(post_service["Service.ExecStart"].find(" --post-from incoming"), std::string::npos);
 
   Shell refresh = shell("cd " + shell_quoted(service["Service.WorkingDirectory"]) + " && " + service["Service.ExecStart"]);
   EXPECT_EQ(refresh.status, 0) << refresh.out;
   EXPECT_TRUE(box.is_file("news/NEWS.BBS"));
 
   add_article("club.txt", read_source_file("examples/article.txt"), 60);
-  Shell post = shell("cd / && env " + post_service["Service.Environment"] + " " + post_service["Service.ExecStart"]);
+  Shell post = shell("cd " + shell_quoted(post_service["Service.WorkingDirectory"]) + " && " +
+                     post_service["Service.ExecStart"]);
   EXPECT_EQ(post.status, 0) << post.out;
   EXPECT_EQ(headlines("Club meeting moved"), 1);
+  EXPECT_EQ(names_in(box.path("news/incoming")), std::vector<std::string>{"posted"});
 
   if (shell("command -v systemd-analyze").status != 0) GTEST_SKIP() << "systemd-analyze is not installed";
   Sandbox units;
@@ -216,8 +222,8 @@ TEST_F(E2EExamples, EventScriptPostsEachArticleOnceOldestFirst) {
   std::string plain = box.read("news/NEWS.BBS");
   EXPECT_LT(plain.find("Newer headline"), plain.find("Older headline"));
   std::vector<std::string> incoming = names_in(box.path("news/incoming"));
-  EXPECT_EQ(incoming, std::vector<std::string>{"notes.doc"});
-  EXPECT_EQ(names_in(box.path("news/posted")).size(), 2u);
+  EXPECT_EQ(incoming, (std::vector<std::string>{"notes.doc", "posted"}));
+  EXPECT_EQ(names_in(box.path("news/incoming/posted")).size(), 2u);
 
   // A repeated or caught-up run has nothing left to post.
   const std::string before = box.read("news/NEWS.BBS");
@@ -232,9 +238,9 @@ TEST_F(E2EExamples, EventScriptKeepsAnArticleThatQuirelRefused) {
   Shell run = shell("cd / && BOARD_DIR=" + shell_quoted(board) + " QUIREL=" + shell_quoted(box.path("quirel")) + " sh " +
                     shell_quoted(std::string(QUIREL_SOURCE_DIR) + "/examples/post-new-article.sh"));
   EXPECT_EQ(run.status, 1) << run.out;
-  EXPECT_NE(run.out.find("stays there"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("Unable to Read QUIREL.CFG File"), std::string::npos) << run.out;
   EXPECT_TRUE(box.is_file("news/incoming/club.txt"));
-  EXPECT_EQ(names_in(box.path("news/posted")).size(), 0u);
+  EXPECT_FALSE(box.exists("news/incoming/posted"));
 }
 
 // The Windows event script, run by wine's cmd beside quirel.exe.
@@ -254,8 +260,10 @@ TEST_F(E2EExamples, WindowsEventScriptPostsEachArticleOnce) {
   EXPECT_EQ(headlines("Newer headline"), 1);
   std::string plain = box.read("news/NEWS.BBS");
   EXPECT_LT(plain.find("Newer headline"), plain.find("Older headline"));
-  EXPECT_EQ(names_in(box.path("news/incoming")), std::vector<std::string>{});
-  EXPECT_EQ(names_in(box.path("news/POSTED")), (std::vector<std::string>{"FIRST.TXT", "SECOND.TXT"}));
+  EXPECT_EQ(names_in(box.path("news/incoming")), std::vector<std::string>{"posted"});
+  std::vector<std::string> posted = names_in(box.path("news/incoming/posted"));
+  ASSERT_EQ(posted.size(), 2u);
+  EXPECT_TRUE(posted[0].starts_with("FIRST-") && posted[1].starts_with("SECOND-")) << posted[0] << " " << posted[1];
 
   const std::string before = box.read("news/NEWS.BBS");
   Shell again = shell(script);
@@ -269,6 +277,63 @@ TEST_F(E2EExamples, WindowsEventScriptPostsEachArticleOnce) {
   Shell refused = shell(script);
   EXPECT_EQ(refused.status, 1) << refused.out;
   EXPECT_TRUE(box.is_file("news/incoming/THIRD.TXT"));
+}
+
+// news.bat (shipped in the zip, shown in the README), run by wine's cmd
+// beside quirel.exe: status 0 only when the article is in the newspaper, and
+// after a failure past the commit (a newspaper held open) only once the
+// refresh that completes it is done.
+TEST_F(E2EExamples, NewsBatReportsSuccessOnlyForAPostedArticle) {
+  const char* runner = std::getenv("QUIREL_RUNNER");
+  const char* binary = std::getenv("QUIREL_BINARY");
+  if (!windows_binary() || !binary || !*binary) GTEST_SKIP() << "runs with quirel.exe under wine (QUIREL_RUNNER)";
+  auto windows_path = [](std::string path) { return "Z:" + replaced(path, "/", "\\"); };
+  std::string bat = read_source_file("examples/news.bat");
+  ASSERT_FALSE(bat.empty()) << "examples/news.bat is missing";
+  bat = replaced(bat, "C:\\BBS\\QUIREL\\quirel.exe", windows_path(binary));
+  bat = replaced(bat, "C:\\BBS\\NEWS", windows_path(board));
+  // The pause before the retry, shortened from a minute to outlast the holder.
+  ASSERT_NE(bat.find("ping -n 61 "), std::string::npos) << bat;
+  bat = replaced(bat, "ping -n 61 ", "ping -n 8 ");
+  box.write("news.bat", bat);
+  // Called as an event calls it, from a batch file of its own, with the
+  // article's path in double quotes.
+  auto news_bat = [&](const std::string& article) {
+    box.write("event.cmd",
+              "@call " + windows_path(box.path("news.bat")) + " \"" + article + "\"\r\n@exit /b %ERRORLEVEL%\r\n");
+    return shell("cd / && " + std::string(runner) + " cmd /c " + shell_quoted(windows_path(box.path("event.cmd"))));
+  };
+
+  Shell missing = news_bat("Z:\\NO\\SUCH\\ARTICLE.TXT");
+  EXPECT_EQ(missing.status, 1) << missing.out;
+  add_article("Q&A.TXT", "Questions and answers\r\nbody\r\n", 60);
+  Shell posted = news_bat(windows_path(box.path("news/incoming/Q&A.TXT")));
+  EXPECT_EQ(posted.status, 0) << posted.out;
+  EXPECT_EQ(headlines("Questions and answers"), 1);
+
+  // A caller holds the plain newspaper open for about four seconds.
+  pid_t holder = fork();
+  if (holder == 0) {
+    if (chdir(board.c_str()) != 0) _exit(127);
+    freopen("/dev/null", "r", stdin);
+    freopen("/dev/null", "w", stdout);
+    freopen("/dev/null", "w", stderr);
+    execlp(runner, runner, "cmd", "/c", "echo held> held.flag & ping -n 5 127.0.0.1 > nul < NEWS.BBS", nullptr);
+    _exit(127);
+  }
+  for (int i = 0; i < 300 && !box.exists("news/held.flag"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  add_article("HELD.TXT", "Posted while held\r\nbody\r\n", 30);
+  Shell held = news_bat(windows_path(box.path("news/incoming/HELD.TXT")));
+  int status = 0;
+  waitpid(holder, &status, 0);
+  ASSERT_TRUE(box.exists("news/held.flag")) << "the holder never started";
+  EXPECT_EQ(held.status, 0) << held.out;
+  EXPECT_NE(box.read("news/quirel.log").find("Replacement Committed, Next Run Will Complete It"), std::string::npos)
+      << "the newspaper was not held during the first run";
+  EXPECT_EQ(headlines("Posted while held"), 1);
+  EXPECT_FALSE(box.exists("news/QUIREL.CMT"));
 }
 
 }  // namespace

@@ -82,9 +82,9 @@ bool Sandbox::is_file(const std::string& name) const {
 
 void Sandbox::make_dir(const std::string& name) const { mkdir(path(name).c_str(), 0755); }
 
-std::vector<std::string> Sandbox::names() const {
+std::vector<std::string> Sandbox::names(const std::string& folder) const {
   std::vector<std::string> result;
-  if (DIR* d = opendir(dir_.c_str())) {
+  if (DIR* d = opendir((folder.empty() ? dir_ : path(folder)).c_str())) {
     while (dirent* e = readdir(d)) {
       std::string name = e->d_name;
       if (name != "." && name != "..") result.push_back(name);

@@ -31,8 +31,8 @@ class Sandbox {
   bool exists(const std::string& name) const;
   bool is_file(const std::string& name) const;
   void make_dir(const std::string& name) const;
-  // The names in the directory, sorted.
-  std::vector<std::string> names() const;
+  // The names in the directory, or in its folder `folder`, sorted.
+  std::vector<std::string> names(const std::string& folder = "") const;
 
  private:
   std::string dir_;
