@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 namespace quirel {
 
@@ -49,6 +50,18 @@ std::string posted_name(std::string_view name, const LocalTime& when, int attemp
   }
   result.append(name.substr(dot));
   return result;
+}
+
+bool same_path(std::string_view a, std::string_view b, bool windows) {
+  auto normal = [windows](std::string_view path) {
+    std::string text(path);
+    for (char& c : text) {
+      if (windows && c == '\\') c = '/';
+      if (windows && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return std::filesystem::path(text).lexically_normal().generic_string();
+  };
+  return normal(a) == normal(b);
 }
 
 bool has_control_byte(std::string_view name) {

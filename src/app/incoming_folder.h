@@ -30,6 +30,12 @@ std::string path_in(const std::string& folder, std::string_view name);
 // the second `attempt` on a number too, MEETING-20261222-1005-2.TXT.
 std::string posted_name(std::string_view name, const LocalTime& when, int attempt);
 
+// True when `a` and `b` name the same path once "." and ".." and doubled
+// separators are taken out (and, with `windows`, '\' is a separator and
+// case does not count). Only the text is compared: a link, or one path
+// absolute and the other relative, is not seen through.
+bool same_path(std::string_view a, std::string_view b, bool windows);
+
 // True when a name holds a byte below 0x20: such a name cannot be written
 // as one line of the commit marker.
 bool has_control_byte(std::string_view name);

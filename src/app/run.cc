@@ -202,8 +202,12 @@ int post_from(Run* run, const NewsConfig& config, const std::string& folder) {
     std::optional<Failure> failure;
     ArticleMove move{path, ""};
     const LocalTime now = env->now();
+    const bool windows = env->windows_conventions();
     if (has_control_byte(name))
       failure = Failure{Message::unable_read_article, path + ": a control character in the name"};
+    // A newspaper kept in the folder must not be moved away as an article.
+    if (same_path(path, config.plain_path, windows) || same_path(path, config.colour_path, windows))
+      failure = Failure{Message::unable_read_article, path + ": is a newspaper named in " + config_file_name};
     for (int attempt = 1; !failure && move.to.empty(); ++attempt) {
       std::string candidate = path_in(posted, posted_name(name, now, attempt));
       Status there = env->exists(candidate);

@@ -168,7 +168,7 @@ TEST(PostFrom, EveryFailureOfEveryOperation) {
           label += " (" + fault.injected + ")";
           if (status != 0) ++stopped;
           EXPECT_TRUE(status == 0 || status == 1 || (status == 3 && env.files.count(commit_marker_name)))
-            << label << ": status " << status;
+              << label << ": status " << status;
           if (!env.files.count(commit_marker_name)) {
             std::vector<bool> posted = expect_waiting_or_posted(env, label);
             if (status == 0) {
@@ -220,6 +220,27 @@ TEST(PostFrom, ARollForwardLeavesANewArticleOfTheSameNameWaiting) {
   EXPECT_FALSE(env.files.count("incoming/MEETING.TXT"));
   EXPECT_EQ(env.files["incoming/posted/MEETING-19910601-1545-2.TXT"], "Second meeting\r\nAnother one.\r\n");
   EXPECT_EQ(count(env.files["NEWS.BBS"], "\xB9 Second meeting \xCC"), 1);
+}
+
+TEST(PostFrom, ANewspaperKeptInTheFolderIsNotTakenForAnArticle) {
+  MemoryEnv env;
+  env.directories.insert("incoming");
+  env.files["QUIREL.CFG"] =
+      "incoming/NEWS.TXT\r\nincoming/NEWS.CLR\r\nN\r\nN\r\n4\r\n3\r\n1\r\n7\r\n0\r\n6\r\n2\r\n5\r\n14\r\n";
+  env.files["incoming/MEETING.TXT"] = articles[0].bytes();
+  env.modified["incoming/MEETING.TXT"] = 100;
+  ASSERT_EQ(run(post, &env), 0) << env.err;
+  ASSERT_TRUE(env.files.count("incoming/NEWS.TXT"));
+  env.files["incoming/SWAP.TXT"] = articles[2].bytes();
+  env.modified["incoming/SWAP.TXT"] = 300;
+  env.modified["incoming/NEWS.TXT"] = 200;
+  env.err.clear();
+  EXPECT_EQ(run(post, &env), 1);
+  EXPECT_NE(env.err.find("Refused Article Left Waiting: incoming/NEWS.TXT\n"), std::string::npos) << env.err;
+  std::string plain = env.files["incoming/NEWS.TXT"];
+  EXPECT_EQ(count(plain, "\xB9 " + articles[0].headline + " \xCC"), 1);
+  EXPECT_EQ(count(plain, "\xB9 " + articles[2].headline + " \xCC"), 1);
+  EXPECT_EQ(count(plain, "\xB9 -\xAF QUIREL"), 0) << "the newspaper was posted as an article";
 }
 
 }  // namespace
