@@ -39,7 +39,7 @@ std::vector<std::string> names_in(const std::string& dir) {
 }
 
 TEST(E2ENames, ANewspaperBehindASymbolicLinkIsReplacedWhereItLeadsWithItsModeAndOwner) {
-  if (under_runner()) GTEST_SKIP() << "wine shows a Unix symbolic link as a plain file, and has no Unix modes";
+  if (windows_binary()) GTEST_SKIP() << "wine shows a Unix symbolic link as a plain file, and has no Unix modes";
   // Ids that no account here has: only root may give them.
   const bool root = geteuid() == 0;
   const uid_t owner = 4242;
@@ -126,8 +126,8 @@ TEST(E2ENames, TwoPathsForOneFileAreRefusedWithNothingTouched) {
       {"the lock file in small letters with a trailing blank", "NEWS.BBS", "quirel.lck ", Case::windows, false},
   };
   for (const Case& c : cases) {
-    if (c.where == Case::posix && under_runner()) continue;  // wine shows the link as a file of its own
-    if (c.where == Case::windows && !under_runner()) continue;
+    if (c.where == Case::posix && windows_binary()) continue;  // wine shows the link as a file of its own
+    if (c.where == Case::windows && !windows_binary()) continue;
     // With the pair standing (one file under two names), and on a first run
     // (one name written two ways, nothing there yet).
     for (bool first_run : {false, true}) {
