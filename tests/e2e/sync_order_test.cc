@@ -105,7 +105,8 @@ const std::vector<std::string> traced_calls = {"-f", "-qq", "-y", "-e",
 class E2ESyncOrder : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (under_runner()) GTEST_SKIP() << "the trace is of a native Linux binary; under wine it would be wine's";
+    if (under_runner())
+      GTEST_SKIP() << "the trace is of the native Linux binary; under a runner (wine, qemu) it would be the runner's";
     if (run_command(box.dir(), {"strace", "-V"}).status != 0)
       GTEST_SKIP() << "strace is not installed (scripts/install-packages lists it)";
     work = real_path(box.dir());
