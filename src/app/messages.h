@@ -34,6 +34,7 @@ enum class Message {
   article_posted,
   empty_article_waiting,
   refused_article_waiting,
+  run_stopped,
 };
 
 struct MessageText {

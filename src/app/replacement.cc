@@ -272,6 +272,10 @@ Replacement replace_newspapers(Env* env, const NewsConfig& config, const Article
   for (const Move& move : moves) {
     if (status.ok()) status = env->sync_parent(move.stage).about(move.target);
   }
+  // A request to stop is taken here at the latest: once the marker is
+  // written the replacement runs to its end.
+  if (status.ok() && env->stop_requested() != StopRequest::none)
+    status = Status::failed("interrupted by a request to stop");
   if (status.ok()) status = write_marker(env, commit);
   if (!status.ok()) {
     for (const Move& move : moves) env->remove(move.stage);

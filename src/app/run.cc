@@ -54,6 +54,12 @@ void release_lock(Run* run) {
 // article is in the newspaper: the next run completes the replacement).
 constexpr int status_error = 1;
 constexpr int status_committed = 3;
+// A run stopped on request ends as a shell reports a process ended by
+// SIGINT (Ctrl+C) or by SIGTERM.
+constexpr int status_interrupted = 130;
+constexpr int status_terminated = 143;
+
+bool stop_due(Run* run) { return run->env->stop_requested() != StopRequest::none; }
 
 // Every stream closed and, unless kept, the working copies of this run
 // removed; the run's files are then ready for another article.
@@ -69,8 +75,23 @@ void drop_working_files(Run* run, bool keep_working_copies) {
 // The orderly early end: the message with its detail (the file and the
 // system's reason, or what to do instead), every stream closed, the working
 // copies of this run removed, the cursor shown at row 15.
+//
+// A run asked to stop ends as stopped, whichever step it was at (a read cut
+// short by the request fails too): before its commit the working copies go
+// and the newspapers are as they were; after it they stay for the next run,
+// which completes the replacement.
 int fatal_stop(Run* run, Message message, std::string_view detail, bool keep_working_copies = false,
                int status = status_error) {
+  std::string stop_detail;
+  if (stop_due(run)) {
+    const bool interrupt = run->env->stop_requested() == StopRequest::interrupt;
+    keep_working_copies = run->env->exists(commit_marker_name).ok();
+    stop_detail = std::string(interrupt ? "interrupted" : "asked to stop") +
+                  (keep_working_copies ? "; the next run completes the replacement" : "; the newspapers are as they were");
+    message = Message::run_stopped;
+    detail = stop_detail;
+    status = interrupt ? status_interrupted : status_terminated;
+  }
   show_failure(&run->status, message, detail);
   drop_working_files(run, keep_working_copies);
   release_lock(run);
@@ -137,12 +158,18 @@ std::optional<Failure> make_newspapers(Run* run, const NewsConfig& configured,
     return failure;
   }
   close_working_files(env, &run->files);
+  if (stop_due(run)) {
+    drop_working_files(run, false);
+    return Failure{Message::run_stopped, ""};
+  }
 
   show_status(&run->status, Message::deleting_renaming);
   // The working copies stay: they are the new newspapers, and with a commit
   // the next run completes the replacement from them.
   Replacement replaced = replace_newspapers(env, config, move, &error);
-  drop_working_files(run, true);
+  // A replacement not made because the run was asked to stop leaves nothing
+  // of this run behind.
+  drop_working_files(run, replaced != Replacement::not_made || !stop_due(run));
   if (replaced == Replacement::not_made) return Failure{Message::unable_replace_newspaper, error.reason, true};
   if (replaced == Replacement::committed)
     return Failure{Message::replacement_committed, error.reason, true, status_committed};
@@ -183,6 +210,7 @@ int post_from(Run* run, const NewsConfig& config, const std::string& folder) {
 
   bool refused = false;
   for (std::size_t i = 0; i < articles.size(); ++i) {
+    if (stop_due(run)) return fatal_stop(run, Message::run_stopped, "");
     // A replacement whose clean-up failed leaves its marker, and its working
     // copies may be second names of the new newspapers: the next article's
     // run would empty them. The next run finishes it first.
@@ -260,6 +288,9 @@ int run(const std::vector<std::string>& arguments, Env* env) {
   }
 
   Run run{env, make_status_line(env), no_file, {}};
+  // From the banner on, which hides the cursor, a request to stop ends the
+  // run at its next step.
+  env->watch_for_stop();
   show_banner(env, run.status.terminal);
   if (line.error == UsageError::too_many_parameters) return fatal_stop(&run, Message::too_many_parameters, too_many_hint);
 
@@ -281,6 +312,7 @@ int run(const std::vector<std::string>& arguments, Env* env) {
   if (recovery == Recovery::failed) return fatal_stop(&run, Message::unable_replace_newspaper, error.reason, true);
   if (recovery == Recovery::unreadable_marker) return fatal_stop(&run, Message::unable_read_marker, error.reason, true);
   if (recovery == Recovery::completed) show_status(&run.status, Message::completing_replacement);
+  if (stop_due(&run)) return fatal_stop(&run, Message::run_stopped, "");
 
   if (line.action == CommandLine::Action::post_from) return post_from(&run, config, line.incoming);
 

@@ -34,6 +34,13 @@ struct PathIdentity {
   std::string name;
 };
 
+// A request that the run stop early.
+enum class StopRequest {
+  none,
+  interrupt,  // Ctrl+C, SIGINT
+  terminate,  // a service stop or shutdown, a closed console, Ctrl+Break, SIGTERM, SIGHUP
+};
+
 class Env {
  public:
   virtual ~Env() = default;
@@ -106,6 +113,15 @@ class Env {
   // keeps it until close(*lock) or the end of the process, whichever comes
   // first. Without `wait`, busy when another process holds it.
   virtual Status lock(const std::string& path, bool wait, FileId* lock) = 0;
+
+  // From here on a request to stop no longer ends the process at once: it
+  // is kept for stop_requested(), and every read and every wait (for the
+  // run lock, for a file held open) after it fails, so that the run comes
+  // to its next check soon. A second request ends the process at once, the
+  // cursor shown again.
+  virtual void watch_for_stop() = 0;
+  // The first request to stop since watch_for_stop(); none before it.
+  virtual StopRequest stop_requested() = 0;
 
   // The local date and time now.
   virtual LocalTime now() = 0;

@@ -48,6 +48,29 @@ std::string parent_of(const std::string& path) {
 // fsync on a file system or device that has nothing to make durable.
 bool nothing_to_sync(int error) { return error == EINVAL || error == ENOTSUP; }
 
+// The stop signal received (0 for none), and whether standard output is a
+// terminal whose cursor a run may have hidden. Only these are touched in the
+// handler, which is async-signal-safe: a flag, and on a second signal a
+// write(2) of the cursor sequence and the signal's default action.
+volatile sig_atomic_t stop_signal = 0;
+volatile sig_atomic_t cursor_on_terminal = 0;
+
+extern "C" void on_stop_signal(int signal_number) {
+  if (stop_signal == 0) {
+    stop_signal = signal_number;
+    return;
+  }
+  if (cursor_on_terminal) {
+    static const char show_cursor[] = "\x1b[?25h";
+    ssize_t ignored = ::write(STDOUT_FILENO, show_cursor, sizeof show_cursor - 1);
+    (void)ignored;
+  }
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+
+Status interrupted() { return Status::failed("interrupted by a request to stop"); }
+
 class PosixEnv : public Env {
  public:
   PosixEnv() { signal(SIGPIPE, SIG_IGN); }
@@ -93,6 +116,10 @@ class PosixEnv : public Env {
 
   Status read(FileId file, char* buffer, std::size_t size, std::size_t* got) override {
     for (;;) {
+      if (stop_signal) {
+        *got = 0;
+        return interrupted();
+      }
       ssize_t n = ::read(file, buffer, size);
       if (n >= 0) {
         *got = static_cast<std::size_t>(n);
@@ -275,12 +302,14 @@ class PosixEnv : public Env {
     for (;;) {
       int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
       if (fd < 0) return from_errno(errno);
+      // A stop signal cuts the wait short (the handler is set without
+      // SA_RESTART).
       int result;
       do {
-        result = flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
-      } while (result != 0 && errno == EINTR);
+        result = stop_signal ? -1 : flock(fd, LOCK_EX | (wait ? 0 : LOCK_NB));
+      } while (result != 0 && errno == EINTR && !stop_signal);
       if (result != 0) {
-        Status status = from_errno(errno);
+        Status status = stop_signal ? interrupted() : from_errno(errno);
         ::close(fd);
         return status;
       }
@@ -292,6 +321,20 @@ class PosixEnv : public Env {
       }
       ::close(fd);
     }
+  }
+
+  void watch_for_stop() override {
+    cursor_on_terminal = isatty(STDOUT_FILENO) == 1;
+    struct sigaction action = {};
+    action.sa_handler = on_stop_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaction(signal_number, &action, nullptr);
+  }
+
+  StopRequest stop_requested() override {
+    if (stop_signal == 0) return StopRequest::none;
+    return stop_signal == SIGINT ? StopRequest::interrupt : StopRequest::terminate;
   }
 
   LocalTime now() override {

@@ -14,6 +14,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,6 +29,43 @@
 
 namespace quirel {
 namespace {
+
+// The first request to stop (a StopRequest), set by the console's control
+// handler on a thread of its own.
+std::atomic<int> stop_request{static_cast<int>(StopRequest::none)};
+
+// A closed console, a logoff or a shutdown ends the process as soon as the
+// handler returns (and some five seconds after the event in any case): the
+// handler waits this long for the run to stop first.
+constexpr DWORD stop_grace_ms = 4000;
+
+// How often a run waiting for the run lock looks whether it has been asked
+// to stop.
+constexpr DWORD lock_poll_ms = 50;
+
+Status interrupted() { return Status::failed("interrupted by a request to stop"); }
+
+bool stop_is_requested() { return stop_request.load() != static_cast<int>(StopRequest::none); }
+
+BOOL WINAPI on_console_event(DWORD event) {
+  const int request = static_cast<int>(event == CTRL_C_EVENT ? StopRequest::interrupt : StopRequest::terminate);
+  int none = static_cast<int>(StopRequest::none);
+  const bool first = stop_request.compare_exchange_strong(none, request);
+  if (event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT) {
+    if (first) return TRUE;
+    // A second request: the default action ends the process at once, the
+    // cursor shown first.
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    CONSOLE_CURSOR_INFO cursor;
+    if (GetConsoleCursorInfo(out, &cursor)) {
+      cursor.bVisible = TRUE;
+      SetConsoleCursorInfo(out, &cursor);
+    }
+    return FALSE;
+  }
+  Sleep(stop_grace_ms);
+  return TRUE;
+}
 
 // A lock file removed by a finishing run while another still has it open
 // refuses to be opened until that handle goes: a moment, tried this often.
@@ -248,6 +286,7 @@ class WindowsEnv : public Env {
 
   Status read(FileId file, char* buffer, std::size_t size, std::size_t* got) override {
     *got = 0;
+    if (stop_is_requested()) return interrupted();
     HANDLE h = handle(file);
     if (h == INVALID_HANDLE_VALUE) return Status::failed("not an open file");
     DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
@@ -497,12 +536,19 @@ class WindowsEnv : public Env {
         }
         return from_error(error);
       }
+      // A waiting run tries again every few milliseconds rather than block,
+      // so that a request to stop ends its wait.
       OVERLAPPED at = {};
-      DWORD flags = LOCKFILE_EXCLUSIVE_LOCK | (wait ? 0 : LOCKFILE_FAIL_IMMEDIATELY);
-      if (!LockFileEx(h, flags, 0, MAXDWORD, MAXDWORD, &at)) {
-        DWORD error = GetLastError();
+      DWORD error = ERROR_SUCCESS;
+      while (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at)) {
+        error = GetLastError();
+        if (!wait || error != ERROR_LOCK_VIOLATION || stop_is_requested()) break;
+        Sleep(lock_poll_ms);
+        error = ERROR_SUCCESS;
+      }
+      if (error != ERROR_SUCCESS) {
         CloseHandle(h);
-        return from_error(error);
+        return wait && stop_is_requested() ? interrupted() : from_error(error);
       }
       if (still_named(h, path)) {
         *lock = keep(h, true);
@@ -512,6 +558,10 @@ class WindowsEnv : public Env {
       CloseHandle(h);
     }
   }
+
+  void watch_for_stop() override { SetConsoleCtrlHandler(on_console_event, TRUE); }
+
+  StopRequest stop_requested() override { return static_cast<StopRequest>(stop_request.load()); }
 
   LocalTime now() override {
     SYSTEMTIME t;
@@ -587,6 +637,7 @@ class WindowsEnv : public Env {
       if (attempt()) return Status();
       DWORD error = GetLastError();
       if (!held(error)) return from_error(error);
+      if (stop_is_requested()) return interrupted();
       std::optional<std::uint64_t> pause = retry_pause(&held_files_, GetTickCount64());
       if (!pause) {
         Status status = from_error(error);

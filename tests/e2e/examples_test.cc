@@ -178,6 +178,9 @@ TEST_F(E2EExamples, SystemdUnitsAreOneshotPersistentAndRun) {
   auto post_service = unit_settings(installed("quirel-post.service"));
   EXPECT_EQ(service["Service.Type"], "oneshot");
   EXPECT_EQ(post_service["Service.Type"], "oneshot");
+  // A stop is given time to end the run at its next step.
+  EXPECT_FALSE(service["Service.TimeoutStopSec"].empty());
+  EXPECT_FALSE(post_service["Service.TimeoutStopSec"].empty());
   EXPECT_EQ(timer["Timer.Persistent"], "true");
   EXPECT_FALSE(timer["Timer.OnCalendar"].empty());
   EXPECT_EQ(post_path["Path.PathChanged"], board + "/incoming");

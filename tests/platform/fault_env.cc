@@ -38,6 +38,16 @@ void FaultEnv::fail_entry(const std::string& entry, int from, int times) {
 
 void FaultEnv::crash_at(int n) { crash_at_ = n; }
 
+void FaultEnv::stop_at(int n, StopRequest request) {
+  stop_at_ = n;
+  stop_ = request;
+}
+
+StopRequest FaultEnv::stop_requested() {
+  if (watching_ && stop_made_) return stop_;
+  return inner_->stop_requested();
+}
+
 int FaultEnv::count(Op op) const {
   auto it = counts_.find(op);
   return it == counts_.end() ? 0 : it->second;
@@ -58,6 +68,10 @@ bool FaultEnv::strike(Op op, const std::string& detail) {
   int n = ++counts_[op];
   std::string entry = std::string(op_name(op)) + " " + detail;
   if (crashed_) return true;
+  if (stop_at_ > 0 && total_ == stop_at_) {
+    stop_made_ = true;
+    log.push_back("stop requested");
+  }
   bool hit = false;
   if (crash_at_ > 0 && total_ == crash_at_) {
     crashed_ = true;
@@ -92,6 +106,10 @@ Status FaultEnv::read(FileId file, char* buffer, std::size_t size, std::size_t* 
   if (strike(Op::read, open_[file])) {
     *got = 0;
     return injected_failure(Op::read);
+  }
+  if (stop_requested() != StopRequest::none) {
+    *got = 0;
+    return Status::failed("interrupted by a request to stop");
   }
   return inner_->read(file, buffer, size, got);
 }

@@ -38,6 +38,10 @@ class FaultEnv : public Env {
   // The n-th file operation of any kind (counted from 1) and everything
   // after it does nothing and fails.
   void crash_at(int n);
+  // The system asks the run to stop as its n-th file operation (counted as
+  // crash_at counts) begins; once the run watches for it, reads fail as the
+  // real Env's do.
+  void stop_at(int n, StopRequest request);
   // Takes the files of `memory` (which must be the inner Env) as durable as
   // they stand, so that bury() after a crash leaves what a power cut would.
   void model_power_cut(MemoryEnv* memory);
@@ -85,6 +89,11 @@ class FaultEnv : public Env {
   // Only looks, so it is never made to fail.
   Status volume_of(const std::string& path, std::string* volume) override { return inner_->volume_of(path, volume); }
   Status lock(const std::string& path, bool wait, FileId* lock) override;
+  void watch_for_stop() override {
+    watching_ = true;
+    inner_->watch_for_stop();
+  }
+  StopRequest stop_requested() override;
   LocalTime now() override { return inner_->now(); }
   bool windows_conventions() override { return inner_->windows_conventions(); }
   std::string path_from_code_page(std::string_view bytes) override { return inner_->path_from_code_page(bytes); }
@@ -109,6 +118,10 @@ class FaultEnv : public Env {
   };
   std::map<std::string, EntryFailure> entry_failures_;
   int crash_at_ = 0;
+  int stop_at_ = 0;
+  StopRequest stop_ = StopRequest::none;
+  bool stop_made_ = false;  // the n-th operation has begun
+  bool watching_ = false;
   bool crashed_ = false;
   std::map<FileId, std::string> open_;  // handed out by the inner Env, by path
 

@@ -163,6 +163,10 @@ Status MemoryEnv::create(const std::string& path, FileId* file) {
 
 Status MemoryEnv::read(FileId file, char* buffer, std::size_t size, std::size_t* got) {
   Open& f = open_.at(file);
+  if (stop_requested() != StopRequest::none) {
+    *got = 0;
+    return Status::failed("interrupted by a request to stop");
+  }
   if (unreadable.count(f.path)) return Status::failed("Input/output error");
   std::string& data = files.data(f.file);
   std::size_t n = std::min(size, data.size() - std::min(f.position, data.size()));

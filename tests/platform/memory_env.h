@@ -177,6 +177,10 @@ class MemoryEnv : public Env {
   // code page for paths is then Latin-1, taken to UTF-8 by
   // path_from_code_page, as a Windows ANSI code page would be.
   bool windows = false;
+  // A request to stop, as the system would make it; it takes effect once
+  // watch_for_stop() has been called, and then every read fails.
+  StopRequest stop = StopRequest::none;
+  bool watching_stop = false;
   // Standard output and error. Screen control is recorded as <clear>,
   // <move R,C>, <cursor on> and <cursor off>.
   std::string out;
@@ -208,6 +212,8 @@ class MemoryEnv : public Env {
   // "memory", or the volume `volumes` gives the folder.
   Status volume_of(const std::string& path, std::string* volume) override;
   Status lock(const std::string& path, bool wait, FileId* lock) override;
+  void watch_for_stop() override { watching_stop = true; }
+  StopRequest stop_requested() override { return watching_stop ? stop : StopRequest::none; }
   LocalTime now() override { return clock; }
   bool windows_conventions() override { return windows; }
   std::string path_from_code_page(std::string_view bytes) override;
