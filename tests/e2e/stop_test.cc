@@ -75,7 +75,9 @@ class E2EStop : public ::testing::Test {
                          const std::function<bool(pid_t)>& when) {
     std::remove(box.path("pid").c_str());
     box.write("a.txt", headline + "\r\nThe body of " + headline + ".\r\n");
-    std::string line = "sh -c 'echo $$ > pid; exec " + quirel_command() + " a.txt'";
+    // The shell writes its pid and becomes quirel, so that the signal goes
+    // to quirel alone.
+    std::string line = "sh -c 'echo $$ > pid; exec \"$@\"' sh " + shell_line(quirel_command({"a.txt"}));
     auto pane = std::async(std::launch::async, [&] { return run_in_pane(box, line); });
     Outcome outcome;
     if (pid_t pid = wait_for_pid(box); pid > 0 && when(pid)) outcome.sent = kill(pid, signal_number) == 0;
