@@ -100,6 +100,19 @@ TEST_F(E2ECheck, AHealthyNewspaperListsEachArticleAndWhetherTheNextRunKeepsIt) {
   EXPECT_TRUE(has_line(r.out, "Result: a run now would succeed")) << r.out;
 }
 
+TEST_F(E2ECheck, AnArticleWhoseDateCannotBeReadIsMarkedAndKept) {
+  post("Undated");
+  const std::string today = "Date: " + stamp_of(days_ago(0));
+  for (const char* name : {"NEWS.BBS", "NEWS.CLR"}) {
+    std::string bytes = box.read(name);
+    ASSERT_NE(bytes.find(today), std::string::npos) << name;
+    box.write(name, bytes.replace(bytes.find(today), today.size(), "Date: 2-30-26"));
+  }
+  Result r = check();
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has_line(r.out, "  2-30-26    date unreadable, counted as today's  kept     Undated")) << r.out;
+}
+
 TEST_F(E2ECheck, EveryKindOfConfigurationSlipIsAWarning) {
   config.plain_path = "NEWS.BBS ";
   config.clear_screen = "Yes";
