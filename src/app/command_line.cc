@@ -22,13 +22,24 @@ std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
 CommandLine preview(const std::vector<std::string>& arguments) {
   CommandLine line = action(CommandLine::Action::preview);
-  for (const std::string& argument : arguments) {
+  bool titled = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
     if (argument == "--plain") {
       line.preview.plain = true;
+    } else if (argument == "--html") {
+      line.preview.html = true;
+    } else if (argument == "--title") {
+      if (i + 1 == arguments.size())
+        return invalid("quirel: --title needs the page's title, as in: quirel --preview --html --title \"Board news\"");
+      line.preview.title = arguments[++i];
+      titled = true;
     } else if (argument != "--preview") {
-      return invalid("quirel: --preview takes no argument but --plain, not " + quoted(argument));
+      return invalid("quirel: --preview takes no argument but --plain, --html and --title TEXT, not " +
+                     quoted(argument));
     }
   }
+  if (titled && !line.preview.html) return invalid("quirel: --title is the title of the page of --preview --html");
   return line;
 }
 
@@ -59,6 +70,10 @@ const std::string_view usage_text =
     "      --preview  show the colour newspaper in UTF-8 on this terminal, as\n"
     "                 callers see it (page it with: quirel --preview | less -R)\n"
     "      --preview --plain  the same for the plain newspaper\n"
+    "      --html     with --preview (and --plain): write the newspaper as one web\n"
+    "                 page (HTML5, UTF-8, its styles inside, no script) to\n"
+    "                 standard output, in the colours callers see\n"
+    "      --title TEXT  with --html: the title of the page (default: Newspaper)\n"
     "      --check    read QUIREL.CFG and the newspapers and say what the next\n"
     "                 run would do: the settings and their warnings, where the\n"
     "                 newspapers are, each article with its age and whether it\n"

@@ -13,6 +13,8 @@ namespace quirel {
 // What quirel --preview shows.
 struct PreviewOptions {
   bool plain = false;  // the plain newspaper, not the colour one
+  bool html = false;   // a web page of it, not the terminal's text
+  std::string title;   // with html: the page's title (--title), empty for the default
 };
 
 // A command line that asks for nothing quirel can do.
@@ -41,7 +43,8 @@ struct CommandLine {
 //   alone: version; "--check" alone: a check of the configuration and the
 //   newspapers that changes nothing; with more after it, a usage error;
 // - "--preview" anywhere among them: a preview, every other argument being
-//   "--plain";
+//   "--plain", "--html" or "--title TEXT" (with "--html" only; the last one
+//   given counts);
 // - "--post-from DIR" first: posting every article waiting in DIR; without
 //   DIR (or an empty one) a usage error, with more after it too many
 //   parameters;

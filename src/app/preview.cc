@@ -1,5 +1,6 @@
 #include "app/preview.h"
 
+#include "app/html_page.h"
 #include "app/own_files.h"
 #include "config/news_config.h"
 #include "platform/file_stream.h"
@@ -146,8 +147,12 @@ int run_preview(const PreviewOptions& options, Env* env) {
     return 1;
   }
 
-  PreviewConversion conversion(plain ? PreviewConversion::Newspaper::plain : PreviewConversion::Newspaper::colour,
-                               env->console_is_terminal());
+  const PreviewConversion::Newspaper newspaper =
+      plain ? PreviewConversion::Newspaper::plain : PreviewConversion::Newspaper::colour;
+  PreviewConversion text_conversion(newspaper, env->console_is_terminal());
+  HtmlConversion html_conversion(newspaper);
+  ByteConversion& conversion = options.html ? static_cast<ByteConversion&>(html_conversion) : text_conversion;
+  if (options.html) env->console_write(html_page_head(options.title.empty() ? default_page_title : options.title));
   std::string text;
   FileSource source(env, file);
   status = read_blocks(&source, [&](std::string_view block) {
@@ -159,6 +164,7 @@ int run_preview(const PreviewOptions& options, Env* env) {
   env->close(file);
   text.clear();
   conversion.finish(&text);
+  if (options.html) text.append(html_page_tail());
   env->console_write(text);
   if (!status.ok()) {
     env->console_write_error("quirel: reading the " + which + quoted(path) + " failed" + with_reason(status) + "\n");

@@ -56,9 +56,10 @@ class PreviewConversion : public ByteConversion {
   bool line_open_ = false;       // text since the last line end
 };
 
-// quirel --preview [--plain]: writes the colour newspaper (with --plain the
-// plain one) at the path QUIREL.CFG names to standard output through
-// PreviewConversion. Opens nothing for writing, takes no lock, shows no
+// quirel --preview [--plain] [--html [--title TEXT]]: writes the colour
+// newspaper (with --plain the plain one) at the path QUIREL.CFG names to
+// standard output through PreviewConversion, or with --html as the page of
+// html_page.h. Opens nothing for writing, takes no lock, shows no
 // banner. Returns 0; or 1, with a message on standard error, when
 // QUIREL.CFG cannot be read, or the newspaper is missing or cannot be read.
 int run_preview(const PreviewOptions& options, Env* env);

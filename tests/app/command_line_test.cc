@@ -22,7 +22,7 @@ TEST(CommandLine, EachFormBecomesOneValue) {
     UsageError error;
     std::string message;
   };
-  const std::string not_plain = "quirel: --preview takes no argument but --plain, not ";
+  const std::string not_plain = "quirel: --preview takes no argument but --plain, --html and --title TEXT, not ";
   const Case cases[] = {
       {{}, Action::run, std::nullopt, false, UsageError::none, ""},
       {{"ARTICLE.TXT"}, Action::run, "ARTICLE.TXT", false, UsageError::none, ""},
@@ -55,6 +55,37 @@ TEST(CommandLine, EachFormBecomesOneValue) {
     EXPECT_EQ(line.preview.plain, c.plain) << "arguments: " << shown(c.arguments);
     EXPECT_EQ(line.error, c.error) << "arguments: " << shown(c.arguments);
     EXPECT_EQ(line.message, c.message) << "arguments: " << shown(c.arguments);
+  }
+}
+
+TEST(CommandLine, HtmlPageOfThePreviewWithItsTitle) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool plain, html;
+    std::string title;
+    std::string message;  // a usage error when not empty
+  } cases[] = {
+      {{"--preview", "--html"}, false, true, "", ""},
+      {{"--html", "--plain", "--preview"}, true, true, "", ""},
+      {{"--preview", "--html", "--title", "Board <news>"}, false, true, "Board <news>", ""},
+      // The title is the next argument whatever it looks like; the last one counts.
+      {{"--preview", "--html", "--title", "--plain"}, false, true, "--plain", ""},
+      {{"--preview", "--html", "--title", "A", "--title", ""}, false, true, "", ""},
+      {{"--preview", "--html", "--title"}, false, false, "",
+       "quirel: --title needs the page's title, as in: quirel --preview --html --title \"Board news\""},
+      {{"--preview", "--title", "News"}, false, false, "", "quirel: --title is the title of the page of --preview --html"},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = parse_command_line(c.arguments, false);
+    if (!c.message.empty()) {
+      EXPECT_EQ(line.action, CommandLine::Action::usage_error) << "arguments: " << shown(c.arguments);
+      EXPECT_EQ(line.message, c.message) << "arguments: " << shown(c.arguments);
+      continue;
+    }
+    EXPECT_EQ(line.action, CommandLine::Action::preview) << "arguments: " << shown(c.arguments);
+    EXPECT_EQ(line.preview.plain, c.plain) << "arguments: " << shown(c.arguments);
+    EXPECT_EQ(line.preview.html, c.html) << "arguments: " << shown(c.arguments);
+    EXPECT_EQ(line.preview.title, c.title) << "arguments: " << shown(c.arguments);
   }
 }
 

@@ -1,0 +1,188 @@
+#include "app/html_page.h"
+
+#include "newspaper/layout.h"
+#include "text/cp437.h"
+#include "text/utf8_article.h"
+
+namespace quirel {
+namespace {
+
+constexpr char32_t replacement_character = U'\uFFFD';
+
+// The reference for a character that means something in HTML, or none.
+std::string_view reference(char c) {
+  switch (c) {
+    case '<':
+      return "&lt;";
+    case '>':
+      return "&gt;";
+    case '&':
+      return "&amp;";
+    case '"':
+      return "&quot;";
+    case '\'':
+      return "&#39;";
+    default:
+      return {};
+  }
+}
+
+void append_escaped(char c, std::string* out) {
+  std::string_view ref = reference(c);
+  if (ref.empty())
+    out->push_back(c);
+  else
+    out->append(ref);
+}
+
+// A number of a colour sequence that QUIREL writes: the foreground (30 to
+// 37, 39) or the background (40 to 47, 49). Sets *colour and *background.
+bool written_colour(std::string_view number, int* colour, bool* background) {
+  if (number.size() != 2 || (number[0] != '3' && number[0] != '4')) return false;
+  if (number[1] < '0' || number[1] > '9' || number[1] == '8') return false;
+  *background = number[0] == '4';
+  *colour = number[1] - '0';
+  return true;
+}
+
+}  // namespace
+
+void HtmlConversion::close_span(std::string* out) {
+  if (span_open_) out->append("</span>");
+  span_open_ = false;
+}
+
+// Every number must be one QUIREL writes, or the sequence does nothing: a
+// number such as 38 would give the ones after it another meaning.
+void HtmlConversion::apply(std::string_view parameters, std::string* out) {
+  int foreground = foreground_, background = background_;
+  for (std::size_t from = 0;;) {
+    std::size_t semicolon = parameters.find(';', from);
+    std::string_view number = parameters.substr(from, semicolon == std::string_view::npos ? semicolon : semicolon - from);
+    int colour = 0;
+    bool is_background = false;
+    if (!written_colour(number, &colour, &is_background)) return;
+    (is_background ? background : foreground) = colour;
+    if (semicolon == std::string_view::npos) break;
+    from = semicolon + 1;
+  }
+  if (foreground == foreground_ && background == background_) return;
+  close_span(out);
+  foreground_ = foreground;
+  background_ = background;
+}
+
+void HtmlConversion::take(std::string_view shown, std::string* out) {
+  // The preview's text holds ESC only at the start of a whole colour
+  // sequence, ESC "[" digits and ";" then "m"; any other ESC is its glyph.
+  for (char c : shown) {
+    if (in_sequence_) {
+      if (c == 'm') {
+        in_sequence_ = false;
+        apply(std::string_view(sequence_).substr(1), out);
+        sequence_.clear();
+      } else {
+        sequence_.push_back(c);
+      }
+      continue;
+    }
+    if (c == layout::escape) {
+      in_sequence_ = true;
+      continue;
+    }
+    if (c == '\n') {
+      // Each line of the page closes its own span; the colours carry on.
+      close_span(out);
+      out->push_back('\n');
+      continue;
+    }
+    if (!span_open_ && (foreground_ != default_colour || background_ != default_colour)) {
+      out->append("<span class=\"");
+      if (foreground_ != default_colour) out->append({'f', static_cast<char>('0' + foreground_)});
+      if (foreground_ != default_colour && background_ != default_colour) out->push_back(' ');
+      if (background_ != default_colour) out->append({'b', static_cast<char>('0' + background_)});
+      out->append("\">");
+      span_open_ = true;
+    }
+    append_escaped(c, out);
+  }
+}
+
+void HtmlConversion::convert(std::string_view bytes, std::string* out) {
+  shown_.clear();
+  preview_.convert(bytes, &shown_);
+  take(shown_, out);
+}
+
+void HtmlConversion::finish(std::string* out) {
+  shown_.clear();
+  preview_.finish(&shown_);
+  take(shown_, out);
+  close_span(out);
+}
+
+std::string html_page_head(std::string_view title) {
+  std::string escaped;
+  Utf8Decoder decoder;
+  for (std::size_t i = 0; i < title.size();) {
+    char32_t c = 0;
+    bool retry = false;
+    Utf8Decoder::Step step = decoder.feed(static_cast<unsigned char>(title[i]), &c, &retry);
+    if (!retry) ++i;
+    if (step == Utf8Decoder::Step::more) {
+      if (i == title.size()) cp437::append_utf8(replacement_character, &escaped);
+      continue;
+    }
+    if (step == Utf8Decoder::Step::invalid || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) c = replacement_character;
+    if (c < 0x80)
+      append_escaped(static_cast<char>(c), &escaped);
+    else
+      cp437::append_utf8(c, &escaped);
+  }
+  return "<!DOCTYPE html>\n"
+         "<html lang=\"en\">\n"
+         "<head>\n"
+         "<meta charset=\"utf-8\">\n"
+         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+         "<title>" +
+         escaped +
+         "</title>\n"
+         "<style>\n"
+         // The colours of a PC's VGA text mode; light grey on black are the
+         // terminal's own.
+         "html, body { margin: 0; padding: 0; background: #000000; color: #AAAAAA; }\n"
+         "main { padding: 8px; }\n"
+         "h1 { position: absolute; width: 1px; height: 1px; overflow: hidden; clip: rect(0 0 0 0); margin: 0; }\n"
+         // The box glyphs meet only in a font that has them all, at one width,
+         // with lines exactly as high as the glyphs.
+         "pre {\n"
+         "  margin: 0; width: 80ch; overflow-x: auto; white-space: pre;\n"
+         "  font-family: \"DejaVu Sans Mono\", \"Cascadia Mono\", Consolas, \"Lucida Console\", Menlo,\n"
+         "    \"Liberation Mono\", \"Noto Sans Mono\", \"Courier New\", monospace;\n"
+         "  font-size: 16px; line-height: normal; font-variant-ligatures: none;\n"
+         "}\n"
+         ".f0 { color: #000000; } .f1 { color: #AA0000; } .f2 { color: #00AA00; } .f3 { color: #AA5500; }\n"
+         ".f4 { color: #0000AA; } .f5 { color: #AA00AA; } .f6 { color: #00AAAA; } .f7 { color: #AAAAAA; }\n"
+         ".b0 { background: #000000; } .b1 { background: #AA0000; } .b2 { background: #00AA00; }\n"
+         ".b3 { background: #AA5500; } .b4 { background: #0000AA; } .b5 { background: #AA00AA; }\n"
+         ".b6 { background: #00AAAA; } .b7 { background: #AAAAAA; }\n"
+         "</style>\n"
+         "</head>\n"
+         "<body>\n"
+         "<main>\n"
+         "<h1>" +
+         escaped +
+         "</h1>\n"
+         // The parser drops the line end right after <pre>, so that a first
+         // line of the newspaper that is empty stays.
+         "<pre>\n";
+}
+
+std::string_view html_page_tail() {
+  return "</pre>\n"
+         "</main>\n"
+         "</body>\n"
+         "</html>\n";
+}
+
+}  // namespace quirel
