@@ -34,7 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   StringSource config_bytes(parts[0]);
   NewsConfig config;
   Status error;
-  FUZZ_CHECK(read_config(&config_bytes, false, &config, &error));
+  // A configuration that is refused runs nothing.
+  if (!read_config(&config_bytes, "QUIREL.CFG", false, &config, &error)) return 0;
 
   StringSource old_plain_bytes(parts[1]), old_colour_bytes(parts[2]);
   std::string new_plain, new_colour;

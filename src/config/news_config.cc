@@ -1,5 +1,7 @@
 #include "config/news_config.h"
 
+#include <string_view>
+
 #include "config/config_warnings.h"
 #include "platform/file_stream.h"
 #include "platform/text_reader.h"
@@ -36,6 +38,38 @@ void adapt_to_code_page(Env* env, NewsConfig* config) {
 
 bool flag_of(const std::string& line) { return line == "Y" || line == "y"; }
 
+// Notepad starts a UTF-8 file with a byte-order mark; PowerShell's Out-File
+// writes UTF-16, which no line of the file survives.
+constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
+constexpr std::string_view utf16_marks[] = {"\xFF\xFE", "\xFE\xFF"};
+
+constexpr int days_line = 12;  // counted from 0
+// The most of a faulty line that a reason quotes.
+constexpr std::size_t quoted_limit = 20;
+
+std::string quoted(const std::string& line) {
+  if (line.size() <= quoted_limit) return "\"" + line + "\"";
+  return "\"" + line.substr(0, quoted_limit) + "...\"";
+}
+
+// Why the lines cannot be taken for settings, or "" when they can: a file
+// in UTF-16, an empty newspaper path, or a days line without a number (the
+// next run would drop every article but today's). A days line that is
+// missing altogether keeps 0.
+std::string refusal(std::string_view name, const std::string lines[], const bool present[],
+                    const NewsConfig& config) {
+  const std::string path(name);
+  for (std::string_view mark : utf16_marks)
+    if (lines[0].starts_with(mark))
+      return path + " is saved in UTF-16; save it as ANSI or UTF-8 (Notepad: Save As, Encoding; PowerShell: " +
+             "Out-File -Encoding ascii)";
+  if (config.plain_path.empty()) return path + " line 1: no path of the plain newspaper";
+  if (config.colour_path.empty()) return path + " line 2: no path of the colour newspaper";
+  if (present[days_line] && !decimal_number(lines[days_line]))
+    return path + " line " + std::to_string(days_line + 1) + ": no number in " + quoted(lines[days_line]);
+  return "";
+}
+
 std::int16_t colour_of(bool present, const std::string& line) {
   if (!present) return default_colour;
   std::int16_t value = decimal_value(line);
@@ -56,13 +90,10 @@ bool read_config(Env* env, const std::string& path, NewsConfig* config, Status* 
   bool read = false;
   {
     FileSource source(env, file);
-    read = read_config(&source, env->windows_conventions(), &result, error, warnings);
+    read = read_config(&source, path, env->windows_conventions(), &result, error, warnings);
   }
   Status closed = env->close(file);
-  if (!read) {
-    *error = error->about(path);
-    return false;
-  }
+  if (!read) return false;
   if (!closed.ok()) {
     *error = closed.about(path);
     return false;
@@ -74,17 +105,18 @@ bool read_config(Env* env, const std::string& path, NewsConfig* config, Status* 
   return true;
 }
 
-bool read_config(ByteSource* source, bool windows_conventions, NewsConfig* config, Status* error,
-                 std::vector<std::string>* warnings) {
+bool read_config(ByteSource* source, std::string_view name, bool windows_conventions, NewsConfig* config,
+                 Status* error, std::vector<std::string>* warnings) {
   TextReader reader(source);
   std::string lines[13];
   bool present[13] = {};
   for (int i = 0; i < 13; ++i) {
     present[i] = reader.read_line(&lines[i]);
+    if (i == 0 && lines[0].starts_with(utf8_mark)) lines[0].erase(0, utf8_mark.size());
     if (present[i]) lines[i] = text_of(std::move(lines[i]));
   }
   if (reader.failed()) {
-    *error = reader.error();
+    *error = reader.error().about(name);
     return false;
   }
 
@@ -98,7 +130,12 @@ bool read_config(ByteSource* source, bool windows_conventions, NewsConfig* confi
     pairs[p]->background = colour_of(present[4 + 2 * p], lines[4 + 2 * p]);
     pairs[p]->foreground = colour_of(present[5 + 2 * p], lines[5 + 2 * p]);
   }
-  result.keep_days = decimal_value(lines[12]);
+  result.keep_days = decimal_value(lines[days_line]);
+  std::string refused = refusal(name, lines, present, result);
+  if (!refused.empty()) {
+    *error = Status::failed(refused);
+    return false;
+  }
   *config = result;
   if (warnings) {
     std::vector<std::string> read(lines, lines + 13);

@@ -23,7 +23,7 @@ bool bounded_read(std::string* buffer, std::size_t n, TextReader* stream) {
   return true;
 }
 
-std::int16_t decimal_value(std::string_view text) {
+std::optional<std::int16_t> decimal_number(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   bool negative = false;
@@ -33,14 +33,18 @@ std::int16_t decimal_value(std::string_view text) {
   }
   constexpr long limit = 32768;  // the magnitude of the most negative value
   long value = 0;
+  const std::size_t first_digit = i;
   for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
     value = value * 10 + (text[i] - '0');
     if (value > limit) value = limit;
   }
+  if (i == first_digit) return std::nullopt;
   if (negative) value = -value;
   if (value > std::numeric_limits<std::int16_t>::max()) value = std::numeric_limits<std::int16_t>::max();
   return static_cast<std::int16_t>(value);
 }
+
+std::int16_t decimal_value(std::string_view text) { return decimal_number(text).value_or(0); }
 
 void cut_at_newline(std::string* text) {
   std::size_t nl = text->find('\n');

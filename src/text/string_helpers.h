@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,10 @@ bool bounded_read(std::string* buffer, std::size_t n, TextReader* stream);
 // sign, then decimal digits up to the first other character; no digits give
 // 0. A value beyond the signed 16-bit range is held at -32768 or 32767.
 std::int16_t decimal_value(std::string_view text);
+
+// decimal_value's number, or none when no digit follows the blanks and the
+// sign.
+std::optional<std::int16_t> decimal_number(std::string_view text);
 
 // Ends *text before its first line end; a text without one is left as it is.
 void cut_at_newline(std::string* text);

@@ -103,7 +103,8 @@ const Case cases[] = {
     {"a days line beyond 16 bits holds at 32767", file_of(example_with(12, "99999")), CHANGED(c->keep_days = 32767)},
     {"a negative days line beyond 16 bits holds at -32768", file_of(example_with(12, "-40000")),
      CHANGED(c->keep_days = -32768)},
-    {"a days line of text gives 0", file_of(example_with(12, "two weeks")), CHANGED(c->keep_days = 0)},
+    {"a days line of 0 keeps its meaning", file_of(example_with(12, "0")), CHANGED(c->keep_days = 0)},
+    {"a number followed by text", file_of(example_with(12, "14 days")), CHANGED(c->keep_days = 14)},
     {"a days line with blanks in front", file_of(example_with(12, " \t21")), CHANGED(c->keep_days = 21)},
     {"colour 8 is kept", file_of(example_with(11, "8")), CHANGED(c->body.foreground = 8)},
     {"colour 9 stays 9", file_of(example_with(11, "9")), CHANGED(c->body.foreground = 9)},
@@ -140,8 +141,9 @@ const Case cases[] = {
        c.box.background = 4;
        return c;
      }},
-    {"an empty file", "", empty_settings},
-    {"a file of one empty line", "\r\n", empty_settings},
+    {"a UTF-8 byte-order mark is dropped", "\xEF\xBB\xBF" + file_of(example), example_config},
+    {"a byte-order mark only at the start is one", file_of(example_with(1, "\xEF\xBB\xBFNEWS.CLR")),
+     CHANGED(c->colour_path = "\xEF\xBB\xBFNEWS.CLR")},
 };
 
 TEST(ReadConfig, EachSettingIsItsOwnWholeLine) {
@@ -165,7 +167,6 @@ TEST(ReadConfig, QuotesAroundAPathAreSyntaxOnWindowsOnly) {
   const Quoted lines[] = {
       {"\"C:\\BBS\\My News\\NEWS.BBS\"", "C:\\BBS\\My News\\NEWS.BBS"},
       {"\"NEWS.BBS\"", "NEWS.BBS"},
-      {"\"\"", ""},
       {"\"", "\""},                    // one quote is not a pair
       {"\"NEWS.BBS", "\"NEWS.BBS"},    // nor is a quote at one end
       {"NEWS.BBS\"", "NEWS.BBS\""},
@@ -190,6 +191,57 @@ TEST(ReadConfig, QuotesAroundAPathAreSyntaxOnWindowsOnly) {
   Status error;
   ASSERT_TRUE(read_config(&env, config_file_name, &config, &error));
   EXPECT_EQ(config.colour_path, "D:\\NEWS.CLR");
+  // Quotes around nothing leave no path.
+  env.files[config_file_name] = file_of(example_with(0, "\"\""));
+  EXPECT_FALSE(read_config(&env, config_file_name, &config, &error));
+  EXPECT_EQ(error.reason, "QUIREL.CFG line 1: no path of the plain newspaper");
+}
+
+// Slips that would cost articles or fail only once files are open: refused
+// with the line named, the record untouched.
+TEST(ReadConfig, RefusesSettingsThatCannotBeTaken) {
+  struct Refused {
+    const char* name;
+    std::string bytes;
+    std::string reason;
+  };
+  const std::string utf16_reason =
+      "QUIREL.CFG is saved in UTF-16; save it as ANSI or UTF-8 (Notepad: Save As, Encoding; PowerShell: "
+      "Out-File -Encoding ascii)";
+  auto utf16 = [](const std::string& text, bool little_endian) {
+    std::string out = little_endian ? "\xFF\xFE" : "\xFE\xFF";
+    for (char c : text) out += little_endian ? std::string{c, '\0'} : std::string{'\0', c};
+    return out;
+  };
+  const Refused cases[] = {
+      {"days of letters", file_of(example_with(12, "abc")), "QUIREL.CFG line 13: no number in \"abc\""},
+      {"days l4, a letter for a digit", file_of(example_with(12, "l4")), "QUIREL.CFG line 13: no number in \"l4\""},
+      {"days two weeks", file_of(example_with(12, "two weeks")), "QUIREL.CFG line 13: no number in \"two weeks\""},
+      {"an empty days line", file_of(example_with(12, "")), "QUIREL.CFG line 13: no number in \"\""},
+      {"a days line of blanks and a sign", file_of(example_with(12, " - 5")),
+       "QUIREL.CFG line 13: no number in \" - 5\""},
+      {"a long days line is quoted short", file_of(example_with(12, std::string(30, 'x'))),
+       "QUIREL.CFG line 13: no number in \"" + std::string(20, 'x') + "...\""},
+      {"an empty plain path", file_of(example_with(0, "")), "QUIREL.CFG line 1: no path of the plain newspaper"},
+      {"a plain path cut to nothing by a zero byte", file_of(example_with(0, std::string("\0NEWS.BBS", 9))),
+       "QUIREL.CFG line 1: no path of the plain newspaper"},
+      {"an empty colour path", file_of(example_with(1, "")), "QUIREL.CFG line 2: no path of the colour newspaper"},
+      {"only one path line", file_of({"NEWS.BBS"}), "QUIREL.CFG line 2: no path of the colour newspaper"},
+      {"an empty file", "", "QUIREL.CFG line 1: no path of the plain newspaper"},
+      {"a byte-order mark alone", "\xEF\xBB\xBF\r\nNEWS.CLR\r\n", "QUIREL.CFG line 1: no path of the plain newspaper"},
+      {"UTF-16 little-endian", utf16(file_of(example), true), utf16_reason},
+      {"UTF-16 big-endian", utf16(file_of(example), false), utf16_reason},
+  };
+  for (const Refused& c : cases) {
+    testing::MemoryEnv env;
+    env.files[config_file_name] = c.bytes;
+    NewsConfig config = example_config();
+    Status error;
+    EXPECT_FALSE(read_config(&env, config_file_name, &config, &error)) << "case: " << c.name;
+    EXPECT_EQ(error.reason, c.reason) << "case: " << c.name;
+    EXPECT_EQ(describe(config), describe(example_config())) << "case: " << c.name << ": the record is untouched";
+    EXPECT_EQ(env.open_count(), 0u) << "case: " << c.name;
+  }
 }
 
 // The test Env's code page for paths is Latin-1, so \xC9 is É there and
@@ -295,8 +347,8 @@ TEST(ReadConfig, WarnsOfEachLineThatIsProbablyAMistakeAndReadsItAsBefore) {
       {"a colour with both slips", example_with(11, "12 x"),
        {"line 12: \"12 x\" is read as 12",
         "line 12: \"12 x\" is not a colour from 0 to 7: it is read as the terminal's default colour"}},
-      {"days that are no number", example_with(12, "fourteen"),
-       {"line 13: \"fourteen\" is not a number: it is read as 0 days to keep, so " + dropped}},
+      // Days that are no number, and a file without both paths, are refused
+      // (RefusesSettingsThatCannotBeTaken).
       {"days with text after them", example_with(12, "14 days"), {"line 13: \"14 days\" is read as 14"}},
       {"days of 0", example_with(12, "0"), {"line 13: \"0\": with 0 days to keep, " + dropped}},
       {"days below 0", example_with(12, "-1"),
@@ -313,9 +365,6 @@ TEST(ReadConfig, WarnsOfEachLineThatIsProbablyAMistakeAndReadsItAsBefore) {
       {"only the paths", example_first(2),
        {"line 3: missing, with every line after it (the file has 2 lines of 13): the flags are off, the colours are "
         "the terminal's default and the days to keep are 0, so " + dropped}},
-      {"an empty file", {},
-       {"line 1: missing, with every line after it (the file has 0 lines of 13): both newspaper paths are empty, the "
-        "flags are off, the colours are the terminal's default and the days to keep are 0, so " + dropped}},
       {"a fourteenth line", example_and({"NEWS.TXT"}), {"line 14: \"NEWS.TXT\" is past the 13 settings and is not read"}},
       {"blank lines, then text", example_and({"", " \t", "more"}),
        {"line 16: \"more\" is past the 13 settings and is not read"}},

@@ -73,23 +73,24 @@ TEST(BoundedRead, AFailedReadReturnsNothingAndKeepsTheBuffer) {
   EXPECT_TRUE(reader.failed());
 }
 
-TEST(DecimalValue, ReadsTheNumberAtTheStartAndHoldsItInSixteenBits) {
+TEST(DecimalValue, ReadsTheNumberAtTheStartAndHoldsItInSixteenBitsOrFindsNone) {
   struct Case {
     std::string text;
     int value;
+    bool number = true;  // a digit follows the blanks and the sign
   };
   const Case cases[] = {
       {" \t-7", -7},
-      {"\n5", 0},
-      {"--5", 0},
-      {"+-5", 0},
+      {"\n5", 0, false},
+      {"--5", 0, false},
+      {"+-5", 0, false},
       {"+5", 5},
-      {"- 5", 0},
-      {"\v5", 0},  // only blanks and tabs are skipped
-      {"\r5", 0},
-      {"", 0},
-      {"-", 0},
-      {"abc", 0},
+      {"- 5", 0, false},
+      {"\v5", 0, false},  // only blanks and tabs are skipped
+      {"\r5", 0, false},
+      {"", 0, false},
+      {"-", 0, false},
+      {"abc", 0, false},
       {"12abc", 12},
       {"14\n", 14},
       {"7 ", 7},
@@ -108,8 +109,14 @@ TEST(DecimalValue, ReadsTheNumberAtTheStartAndHoldsItInSixteenBits) {
       {"-99999999999999999999", -32768},
       {std::string("1\0" "2", 3), 1},
   };
-  for (const Case& c : cases)
+  for (const Case& c : cases) {
     EXPECT_EQ(decimal_value(c.text), c.value) << "text: " << testing::visible(c.text);
+    std::optional<std::int16_t> number = decimal_number(c.text);
+    EXPECT_EQ(number.has_value(), c.number) << "text: " << testing::visible(c.text);
+    if (number) {
+      EXPECT_EQ(*number, c.value) << "text: " << testing::visible(c.text);
+    }
+  }
 }
 
 TEST(CutAtNewline, EndsTheTextBeforeItsFirstLineEnd) {
