@@ -35,6 +35,7 @@ enum class Message {
   empty_article_waiting,
   refused_article_waiting,
   run_stopped,
+  clock_behind,
 };
 
 struct MessageText {

@@ -16,6 +16,7 @@
 #include "config/news_config.h"
 #include "newspaper/carry_over.h"
 #include "newspaper/front_page.h"
+#include "text/date_stamp.h"
 #include "app/working_files.h"
 
 namespace quirel {
@@ -143,13 +144,22 @@ std::optional<Failure> make_newspapers(Run* run, const NewsConfig& configured,
   // The newspaper code reads the clock and reports its steps through these.
   const Clock clock = [env] { return env->now(); };
   const Progress progress = [run](Step step) { show_step(&run->status, step); };
+  // A post is checked against the newest article's date, which the
+  // carry-over reads anyway. A refresh goes on with a clock that is behind:
+  // every article is then younger than today, so none is dropped.
+  std::optional<LocalTime> clock_behind;
   if (std::optional<Message> opened = open_working_files(env, config, article_path, &run->files, &error)) {
     failure = Failure{*opened, error.reason};
   } else if (error = write_front_page(run->files.streams(), config, clock, progress, report); !error.ok()) {
     failure = Failure{Message::unable_read_article, error.about(article_path.value_or("")).reason};
-  } else if (error = carry_over_articles(run->files.streams(), config, clock, progress, report); !error.ok()) {
+  } else if (error = carry_over_articles(run->files.streams(), config, clock, progress, report,
+                                         article_path ? &clock_behind : nullptr);
+             !error.ok()) {
     const std::string& failed = run->files.old_plain->failed() ? config.plain_path : config.colour_path;
     failure = Failure{Message::unable_read_old, error.about(failed).reason};
+  } else if (clock_behind) {
+    failure = Failure{Message::clock_behind, "the clock says " + date_stamp(clock()) +
+                                                 ", the newest article is dated " + date_stamp(*clock_behind)};
   } else if (!finish_working_copies(env, &run->files, &error)) {
     failure = Failure{Message::unable_write_newspaper, error.reason};
   }

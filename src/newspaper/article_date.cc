@@ -70,4 +70,19 @@ long article_age(std::string_view date_text, const LocalTime& today) {
   return days_since_epoch(today.year, today.month, today.day) - days_since_epoch(year, month, day);
 }
 
+std::optional<LocalTime> date_ahead_of(std::string_view date_text, const LocalTime& today) {
+  // A day ahead is still a right clock: the article was posted late in the
+  // evening further east, or the clock was set back an hour since.
+  constexpr long days_ahead_allowed = 1;
+  int year = 0, month = 0, day = 0;
+  if (!parse_article_date(date_text, &year, &month, &day)) return std::nullopt;
+  const long ahead = days_since_epoch(year, month, day) - days_since_epoch(today.year, today.month, today.day);
+  if (ahead <= days_ahead_allowed) return std::nullopt;
+  LocalTime date;
+  date.year = year;
+  date.month = month;
+  date.day = day;
+  return date;
+}
+
 }  // namespace quirel

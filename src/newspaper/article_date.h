@@ -1,6 +1,7 @@
 // Reading an article's date back from its box top line.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "platform/local_time.h"
@@ -24,5 +25,10 @@ bool parse_article_date(std::string_view date_text, int* year, int* month, int* 
 // yesterday, negative for a date after today. A date that cannot be read
 // counts as today's (age 0).
 long article_age(std::string_view date_text, const LocalTime& today);
+
+// The article's date, read as article_age reads it, when it lies more than
+// one day after `today`: the clock that gives `today` is behind the
+// newspaper. None for any other date, and for a date that cannot be read.
+std::optional<LocalTime> date_ahead_of(std::string_view date_text, const LocalTime& today);
 
 }  // namespace quirel

@@ -55,7 +55,7 @@ void write_end_mark(const PageStreams& files) {
 }
 
 Status carry_over_articles(const PageStreams& files, const NewsConfig& config, const Clock& clock,
-                           const Progress& progress, PageReport* report) {
+                           const Progress& progress, PageReport* report, std::optional<LocalTime>* clock_behind) {
   TextReader* old_plain = files.old_plain;
   TextReader* old_colour = files.old_colour;
   if (!old_plain || !old_colour) {
@@ -68,6 +68,7 @@ Status carry_over_articles(const PageStreams& files, const NewsConfig& config, c
   TextWriter* new_plain = files.new_plain;
   TextWriter* new_colour = files.new_colour;
   bool copying = false;
+  bool newest_seen = false;
   while (!old_plain->at_end() && !old_colour->at_end()) {
     if (!copying) {
       progress(Step::copying_articles);
@@ -78,6 +79,12 @@ Status carry_over_articles(const PageStreams& files, const NewsConfig& config, c
     bool colour_line = old_colour->start_line(&colour_start);
     if (read_failed(files)) return read_error(files);
     if (!plain_line && !colour_line) break;
+    // A post stops at the newest article when the clock is behind its date.
+    if (clock_behind && !newest_seen && plain_line && is_box_top(plain_start)) {
+      newest_seen = true;
+      *clock_behind = date_ahead_of(plain_start, clock());
+      if (*clock_behind) return Status();
+    }
     if (plain_line && expired(plain_start, config, clock)) {
       if (report) {
         report->dropped = true;

@@ -2,6 +2,8 @@
 // below the front page, with expiry and the end mark.
 #pragma once
 
+#include <optional>
+
 #include "config/news_config.h"
 #include "newspaper/page_report.h"
 #include "newspaper/page_streams.h"
@@ -19,8 +21,13 @@ namespace quirel {
 // Returns the failure of a read of an old newspaper; what was written is
 // then incomplete. With `report`, counts the articles carried over there and
 // notes the date of the first one dropped.
+// With `clock_behind` (a run that posts an article), the newest article (the
+// first box top) is checked against the clock: dated more than one day after
+// today, it stops the carry-over there, with its date in *clock_behind, as
+// the new article would carry a date older than the articles below it.
 Status carry_over_articles(const PageStreams& files, const NewsConfig& config, const Clock& clock,
-                           const Progress& progress, PageReport* report = nullptr);
+                           const Progress& progress, PageReport* report = nullptr,
+                           std::optional<LocalTime>* clock_behind = nullptr);
 
 // The end mark, to the colour and then the plain newspaper; no line end.
 void write_end_mark(const PageStreams& files);

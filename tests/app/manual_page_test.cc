@@ -105,7 +105,7 @@ TEST(Documents, NameEveryOptionOfTheHelp) {
 
 TEST(Documents, NameEveryMessageOfTheProgram) {
   for (const Document& d : documents()) {
-    for (int i = 0; i <= static_cast<int>(Message::run_stopped); ++i) {
+    for (int i = 0; i <= static_cast<int>(Message::clock_behind); ++i) {
       const std::string text(message_text(static_cast<Message>(i)).text);
       EXPECT_NE(d.text.find(text), std::string::npos) << d.name << " does not explain \"" << text << "\"";
     }

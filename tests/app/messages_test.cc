@@ -38,6 +38,7 @@ TEST(Messages, TextsBellsAndWidths) {
       {Message::empty_article_waiting, "Empty Article Left Waiting", false, 54},
       {Message::refused_article_waiting, "Refused Article Left Waiting", true, 53},
       {Message::run_stopped, "Run Stopped on Request", true, 53},
+      {Message::clock_behind, "System Clock Is Behind the Newspaper", true, 53},
   };
   for (const Case& c : cases) {
     MessageText m = message_text(c.message);
@@ -48,7 +49,7 @@ TEST(Messages, TextsBellsAndWidths) {
 }
 
 TEST(Messages, EveryMessageFitsItsWidthOnOneLine) {
-  for (int i = 0; i <= static_cast<int>(Message::run_stopped); ++i) {
+  for (int i = 0; i <= static_cast<int>(Message::clock_behind); ++i) {
     MessageText m = message_text(static_cast<Message>(i));
     EXPECT_FALSE(m.text.empty()) << "message " << i;
     EXPECT_LE(m.text.size() + (m.error ? 1 : 0), m.width) << "message: " << m.text;

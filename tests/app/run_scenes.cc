@@ -175,7 +175,7 @@ std::vector<Message> expected_failures(const std::vector<std::string>& log) {
 
 std::optional<ErrorShown> error_shown(const std::string& err) {
   if (err.empty() || err.find('\n') != err.size() - 1) return std::nullopt;
-  for (int i = 0; i <= static_cast<int>(Message::run_stopped); ++i) {
+  for (int i = 0; i <= static_cast<int>(Message::clock_behind); ++i) {
     MessageText m = message_text(static_cast<Message>(i));
     std::string start = std::string(m.text) + ": ";
     if (m.error && err.starts_with(start))

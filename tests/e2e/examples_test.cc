@@ -186,6 +186,11 @@ TEST_F(E2EExamples, SystemdUnitsAreOneshotPersistentAndRun) {
   EXPECT_EQ(post_path["Path.PathChanged"], board + "/incoming");
   EXPECT_EQ(post_service["Service.WorkingDirectory"], board);
   EXPECT_NE(post_service["Service.ExecStart"].find(" --post-from incoming"), std::string::npos);
+  // Both run once the clock is set, without starting the time service.
+  for (auto* unit : {&service, &post_service}) {
+    EXPECT_EQ((*unit)["Unit.After"], "time-sync.target");
+    EXPECT_EQ((*unit)["Unit.Wants"], "");
+  }
 
   Shell refresh = shell("cd " + shell_quoted(service["Service.WorkingDirectory"]) + " && " + service["Service.ExecStart"]);
   EXPECT_EQ(refresh.status, 0) << refresh.out;

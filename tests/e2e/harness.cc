@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -184,6 +185,26 @@ Result run_quirel_under(const std::string& dir, const std::vector<std::string>& 
   command.push_back(quirel_binary());
   command.insert(command.end(), arguments.begin(), arguments.end());
   return run_command(dir, command);
+}
+
+bool faketime_available() { return std::system("command -v faketime >/dev/null 2>&1") == 0; }
+
+Result run_quirel_on(const std::string& dir, const std::vector<std::string>& arguments, const LocalTime& date) {
+  char when[32];
+  std::snprintf(when, sizeof when, "%04d-%02d-%02d %02d:%02d:00", date.year, date.month, date.day, date.hour,
+                date.minute);
+  // File times stay true (wine takes its prefix for out of date otherwise),
+  // and so does the monotonic clock that wine's timeouts run on. A binary
+  // built with AddressSanitizer accepts the clock's library loaded first;
+  // under qemu the library fakes the emulator's clock, and the program it
+  // runs, built for another processor, is not given it.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string asan_options =
+      std::string("ASAN_OPTIONS=") + (asan && *asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0";
+  std::vector<std::string> command = {"env", "NO_FAKE_STAT=1", "QEMU_UNSET_ENV=LD_PRELOAD", asan_options,
+                                      "faketime", "-m", "--exclude-monotonic", when};
+  for (std::string& word : quirel_command(arguments)) command.push_back(std::move(word));
+  return run_command(dir, command, Launch());
 }
 
 Result run_command(const std::string& dir, std::vector<std::string> command, const Launch& launch) {

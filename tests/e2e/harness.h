@@ -121,6 +121,13 @@ class SmallVolume {
   std::string reason_;
 };
 
+// True when faketime is installed.
+bool faketime_available();
+
+// run_quirel with the system clock at `date` (local time) for quirel, through
+// faketime. A runner's server started before keeps the true time.
+Result run_quirel_on(const std::string& dir, const std::vector<std::string>& arguments, const LocalTime& date);
+
 // True when the binary runs under a runner (QUIREL_RUNNER is set): wine, or
 // qemu-user for another machine's Linux binary.
 bool under_runner();

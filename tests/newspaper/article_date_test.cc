@@ -84,6 +84,35 @@ TEST(ArticleAge, IsTheNumberOfCalendarDaysSinceTheStamp) {
         << c.today.month << "-" << c.today.day;
 }
 
+TEST(DateAheadOf, OnlyADateMoreThanOneDayAfterToday) {
+  struct Case {
+    const char* name;
+    LocalTime today;
+    std::string date_text;
+    std::optional<LocalTime> ahead;
+  };
+  const Case cases[] = {
+      {"today", on(1991, 6, 1), "Date: 6-1-91", std::nullopt},
+      {"yesterday", on(1991, 6, 1), "Date: 5-31-91", std::nullopt},
+      {"tomorrow is still a right clock", on(1991, 6, 1), "Date: 6-2-91", std::nullopt},
+      {"two days ahead", on(1991, 6, 1), "Date: 6-3-91", on(1991, 6, 3, 0, 0)},
+      {"a dead battery's 1 January 1980", on(1980, 1, 1, 0, 0), "Date: 12-22-26  Time: 4:15 AM",
+       on(2026, 12, 22, 0, 0)},
+      {"tomorrow across the year end", on(2026, 12, 31), "Date: 1-1-27", std::nullopt},
+      {"two days across the year end", on(2026, 12, 31), "Date: 1-2-27", on(2027, 1, 2, 0, 0)},
+      {"a date that cannot be read", on(1980, 1, 1), "Date: 2-30-26", std::nullopt},
+      {"no date", on(1980, 1, 1), "Date: soon", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::optional<LocalTime> got = date_ahead_of(c.date_text, c.today);
+    ASSERT_EQ(got.has_value(), c.ahead.has_value()) << "case: " << c.name;
+    if (!got) continue;
+    EXPECT_EQ(got->year, c.ahead->year) << "case: " << c.name;
+    EXPECT_EQ(got->month, c.ahead->month) << "case: " << c.name;
+    EXPECT_EQ(got->day, c.ahead->day) << "case: " << c.name;
+  }
+}
+
 TEST(IsBoxTop, OnlyTheShapeABoxTopHasFromItsFirstCharacter) {
   const std::string rules2 = "\xCD\xCD";
   struct Case {

@@ -341,6 +341,44 @@ TEST(CarryOver, LongOldLinesAreCarriedWhole) {
           Newspaper().line(long_big, long_big), false}});
 }
 
+// A run that posts stops at the newest article when the clock is more than
+// a day behind its date; a refresh carries everything over as before.
+TEST(CarryOver, ClockBehindTheNewestArticleStopsAPost) {
+  struct Case {
+    const char* name;
+    Newspaper old;
+    bool behind;
+  };
+  const Case cases[] = {
+      {"newest two days ahead", Newspaper().title(false).article("6-3-91", "Ahead").article("6-1-91", "Today"), true},
+      {"newest a day ahead", Newspaper().title(false).article("6-2-91", "Tomorrow").article("6-1-91", "Today"), false},
+      {"newest today", Newspaper().title(false).article("6-1-91", "Today"), false},
+      {"only the newest counts", Newspaper().title(false).article("6-1-91", "Today").article("6-9-91", "Below"), false},
+      {"a newest date that cannot be read", Newspaper().title(false).article("6-x-91", "Unread").article("6-9-91", "Ahead"),
+       false},
+      {"after a clear-screen line", Newspaper().title(true).article("1-1-92", "Ahead"), true},
+  };
+  for (const Case& c : cases) {
+    for (bool posting : {true, false}) {
+      testing::PairFixture pair;
+      pair.env.clock = {1991, 6, 1, 15, 45};
+      pair.old_pair(c.old.plain_bytes(), c.old.colour_bytes());
+      std::optional<LocalTime> behind;
+      EXPECT_TRUE(carry_over_articles(pair.files.streams(), config_with(14, true), pair.clock(), pair.progress(), nullptr,
+                                      posting ? &behind : nullptr)
+                      .ok())
+          << "case: " << c.name;
+      const bool stopped = posting && c.behind;
+      EXPECT_EQ(behind.has_value(), stopped) << "case: " << c.name << ", posting " << posting;
+      // Stopped, nothing is carried over, not even an end mark; else all is.
+      const bool clear = c.old.plain[0] == "\x0C";
+      const std::size_t title = (clear ? 3 : 0) + std::string("-\xAF QUIREL Version 1.04\r\n\r\n\r\n").size();
+      EXPECT_TRUE(same_bytes(pair.plain(), stopped ? "" : c.old.plain_bytes().substr(title)))
+          << "case: " << c.name << ", posting " << posting;
+    }
+  }
+}
+
 TEST(CarryOver, AReadFailureOfAnOldNewspaperIsReported) {
   const Newspaper old = Newspaper().title(false).article("6-1-91", "Today", std::vector<std::string>(50, "line"));
   struct Failure {
