@@ -48,6 +48,10 @@ Status interrupted() { return Status::failed("interrupted by a request to stop")
 bool stop_is_requested() { return stop_request.load() != static_cast<int>(StopRequest::none); }
 
 BOOL WINAPI on_console_event(DWORD event) {
+  // Sent to every console process when any user logs off, a run started as
+  // a scheduled task of the system account included: not a request to this
+  // run. A session that goes away ends its own processes anyway.
+  if (event == CTRL_LOGOFF_EVENT) return TRUE;
   const int request = static_cast<int>(event == CTRL_C_EVENT ? StopRequest::interrupt : StopRequest::terminate);
   int none = static_cast<int>(StopRequest::none);
   const bool first = stop_request.compare_exchange_strong(none, request);
