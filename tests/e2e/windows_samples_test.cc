@@ -59,9 +59,10 @@ Pair expected_samples() {
 bool have_faketime() { return std::system("command -v faketime >/dev/null 2>&1") == 0; }
 
 // Runs `quirel` (the words that start a binary) on the sample's article in a
-// fresh directory, with the clock at 1 June 1991, 3:45 PM UTC, and returns
-// the newspapers it left there.
-Pair run_sample(const std::vector<std::string>& quirel, int* status) {
+// fresh directory, with the clock at `clock` in UTC (the sample's 1 June 1991,
+// 3:45 PM unless given), and returns the newspapers it left there.
+Pair run_sample(const std::vector<std::string>& quirel, int* status,
+                const std::string& clock = "1991-06-01 15:45:00") {
   Sandbox box;
   ConfigLines config;
   config.clear_screen = "N";
@@ -82,7 +83,7 @@ Pair run_sample(const std::vector<std::string>& quirel, int* status) {
   // built with AddressSanitizer accepts the clock library loaded before it.
   std::string line = "cd " + shell_quoted(box.dir()) +
                      " && ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0\"" +
-                     " TZ=UTC NO_FAKE_STAT=1 faketime -m --exclude-monotonic '1991-06-01 15:45:00' " + command +
+                     " TZ=UTC NO_FAKE_STAT=1 faketime -m --exclude-monotonic '" + clock + "' " + command +
                      " club.txt </dev/null >/dev/null 2>run.err";
   int rc = std::system(line.c_str());
   *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
@@ -116,6 +117,16 @@ TEST(E2EWorkedSamples, EachBinaryWritesBothSamplesOf1June1991ByteForByte) {
   EXPECT_EQ(other.colour, expected.colour) << "the colour newspaper of " << binary;
   EXPECT_EQ(other.plain, linux_pair.plain) << "the two binaries' plain newspapers differ";
   EXPECT_EQ(other.colour, linux_pair.colour) << "the two binaries' colour newspapers differ";
+}
+
+// A 32-bit build with a 32-bit time_t reads a clock past January 2038 as
+// the last second of 1969.
+TEST(E2EWorkedSamples, ARunAfter2038StampsItsOwnDate) {
+  if (!have_faketime()) GTEST_SKIP() << "faketime is not installed";
+  int status = -1;
+  Pair pair = run_sample(quirel_command({}), &status, "2040-03-01 10:00:00");
+  EXPECT_EQ(status, 0) << pair.errors;
+  EXPECT_NE(pair.plain.find("  Date: 3-1-40  Time: 10:00 AM\r\n"), std::string::npos) << pair.plain;
 }
 
 }  // namespace
