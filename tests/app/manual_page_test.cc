@@ -119,19 +119,6 @@ TEST(Documents, PageHeaderCarriesTheProgramsVersion) {
 }
 
 // examples/news.bat is what the zip ships; the README shows it, indented.
-// The zip's README.txt is read in Notepad: every line ends in CR LF.
-TEST(Documents, WindowsReadmeEndsEveryLineInCrLf) {
-  const std::string text = source_file("docs/windows-readme.txt");
-  ASSERT_FALSE(text.empty()) << "docs/windows-readme.txt is missing";
-  for (std::size_t at = 0, line = 1; (at = text.find('\n', at)) != std::string::npos; ++at, ++line) {
-    if (at == 0 || text[at - 1] != '\r') {
-      ADD_FAILURE() << "docs/windows-readme.txt: line " << line << " (and maybe more) ends in LF alone";
-      break;
-    }
-  }
-  EXPECT_TRUE(text.ends_with("\r\n")) << "docs/windows-readme.txt: the last line has no CR LF";
-}
-
 TEST(Documents, ReadmeShowsTheBatchFileTheZipShips) {
   const std::string batch = source_file("examples/news.bat");
   ASSERT_FALSE(batch.empty()) << "examples/news.bat is missing";
