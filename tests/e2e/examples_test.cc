@@ -251,6 +251,51 @@ TEST_F(E2EExamples, EventScriptKeepsAnArticleThatQuirelRefused) {
   EXPECT_FALSE(box.exists("news/incoming/posted"));
 }
 
+// The optional web page of the event script and the services: written after
+// a run with status 0, renamed into place, and left as it was after a failure.
+TEST_F(E2EExamples, EventScriptAndServicesWriteTheWebPageAfterAGoodRun) {
+  box.make_dir("news/www");
+  const std::string page = "news/www/news.html";
+  auto expect_page = [&](const std::string& headline, const std::string& which) {
+    const std::string html = box.read(page);
+    EXPECT_TRUE(html.starts_with("<!DOCTYPE html>")) << which << ": " << html;
+    EXPECT_NE(html.find(headline), std::string::npos) << which << ": " << html;
+    EXPECT_TRUE(html.ends_with("</html>\n") || html.ends_with("</html>\r\n")) << which;
+    EXPECT_EQ(names_in(box.path("news/www")), std::vector<std::string>{"news.html"}) << which;
+  };
+  const std::string script = "cd / && BOARD_DIR=" + shell_quoted(board) + " QUIREL=" + shell_quoted(box.path("quirel")) +
+                             " NEWS_PAGE=" + shell_quoted(box.path(page)) + " sh " +
+                             shell_quoted(std::string(QUIREL_SOURCE_DIR) + "/examples/post-new-article.sh");
+  add_article("club.txt", read_source_file("examples/article.txt"), 60);
+  Shell posted = shell(script);
+  ASSERT_EQ(posted.status, 0) << posted.out;
+  expect_page("Club meeting moved", "event script");
+
+  // A failed run (no incoming folder) leaves the page as it was, though the
+  // newspaper could be shown.
+  box.write(page, "the last good page\n");
+  std::filesystem::rename(box.path("news/incoming"), box.path("news/elsewhere"));
+  Shell failed = shell(script);
+  EXPECT_EQ(failed.status, 1) << failed.out;
+  EXPECT_EQ(box.read(page), "the last good page\n");
+  EXPECT_EQ(names_in(box.path("news/www")), std::vector<std::string>{"news.html"});
+  std::filesystem::rename(box.path("news/elsewhere"), box.path("news/incoming"));
+  add_article("later.txt", "Later news\r\nbody\r\n", 30);
+
+  for (const char* name : {"quirel-post.service", "quirel.service"}) {
+    std::string unit = installed(name);
+    const std::size_t optional = unit.find("\n#ExecStartPost=");
+    ASSERT_NE(optional, std::string::npos) << name;
+    unit.erase(optional + 1, 1);
+    auto service = unit_settings(unit);
+    std::remove(box.path(page).c_str());
+    Shell run = shell("cd " + shell_quoted(service["Service.WorkingDirectory"]) + " && " + service["Service.ExecStart"] +
+                      " && " + service["Service.ExecStartPost"]);
+    EXPECT_EQ(run.status, 0) << name << "\n" << run.out;
+    expect_page("Later news", name);
+  }
+}
+
 // The Windows event script, run by wine's cmd beside quirel.exe.
 TEST_F(E2EExamples, WindowsEventScriptPostsEachArticleOnce) {
   const char* runner = std::getenv("QUIREL_RUNNER");
