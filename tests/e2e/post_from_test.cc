@@ -237,7 +237,16 @@ TEST_F(E2EPostFrom, EmptyAndRefusedArticlesAreLeftWaitingAndTheRestIsPosted) {
       command = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
     }
   }
-  for (const std::string& word : quirel_command({"--post-from", "incoming"})) command.push_back(word);
+  std::vector<std::string> quirel = quirel_command({"--post-from", "incoming"});
+  if (!command.empty() && under_runner()) {
+    // An emulator opens the program as a file, as the other user; the build
+    // folder need not be open to that user, the sandbox is.
+    std::string copy = box.path("quirel-under-test");
+    ASSERT_EQ(std::system(("cp " + shell_quoted(quirel[1]) + " " + shell_quoted(copy)).c_str()), 0);
+    chmod(copy.c_str(), 0755);
+    quirel[1] = copy;
+  }
+  command.insert(command.end(), quirel.begin(), quirel.end());
   Result r = run_command(box.dir(), command);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_NE(r.out.find("Empty Article Left Waiting: incoming/EMPTY.TXT\n"), std::string::npos) << r.out;
