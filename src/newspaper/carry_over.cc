@@ -1,5 +1,6 @@
 #include "newspaper/carry_over.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,30 @@ std::string date_as_written(std::string_view box_top) {
   return std::string(rest.substr(0, rest.find(' ')));
 }
 
+// A line the carry-over must look at on its own: a box top, where an article
+// begins.
+bool article_start(std::string_view plain_line) {
+  return !plain_line.empty() && plain_line.front() == ' ' && is_box_top(plain_line);
+}
+
+// Copies, as runs of bytes, the line pairs already read that the carry-over
+// would copy unchanged one by one: both lines end in CR LF as written, and the
+// plain one begins no article. Stops where either newspaper has no such line
+// in view; the line-by-line copy takes over there.
+void copy_line_runs(const PageStreams& files) {
+  std::size_t plain_lines = 0, colour_lines = 0;
+  std::string_view plain = files.old_plain->read_ahead_lines(SIZE_MAX, article_start, &plain_lines);
+  if (plain_lines == 0) return;
+  std::string_view colour = files.old_colour->read_ahead_lines(plain_lines, nullptr, &colour_lines);
+  if (colour_lines == 0) return;
+  if (colour_lines < plain_lines)
+    plain = files.old_plain->read_ahead_lines(colour_lines, nullptr, &plain_lines);
+  files.new_plain->write_raw(plain);
+  files.new_colour->write_raw(colour);
+  files.old_plain->skip_read(plain.size());
+  files.old_colour->skip_read(colour.size());
+}
+
 }  // namespace
 
 void write_end_mark(const PageStreams& files) {
@@ -74,6 +99,9 @@ Status carry_over_articles(const PageStreams& files, const NewsConfig& config, c
       progress(Step::copying_articles);
       copying = true;
     }
+    copy_line_runs(files);
+    // A newspaper that cannot be written takes no more copying.
+    if (new_plain->failed() || new_colour->failed()) break;
     std::string_view plain_start, colour_start;
     bool plain_line = old_plain->start_line(&plain_start);
     bool colour_line = old_colour->start_line(&colour_start);

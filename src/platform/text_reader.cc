@@ -163,6 +163,24 @@ void TextReader::skip_line() {
   walk_line([](std::string_view) {});
 }
 
+std::string_view TextReader::read_ahead_lines(std::size_t most, LineTest stop, std::size_t* count) const {
+  const char* begin = buffer_.data() + pos_;
+  const char* end = buffer_.data() + end_;
+  const char* p = begin;
+  std::size_t lines = 0;
+  while (lines < most) {
+    const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (!nl) break;
+    const char* lf = static_cast<const char*>(nl);
+    if (lf == p || lf[-1] != '\r') break;
+    if (stop && stop(std::string_view(p, static_cast<std::size_t>(lf - 1 - p)))) break;
+    p = lf + 1;
+    ++lines;
+  }
+  *count = lines;
+  return std::string_view(begin, static_cast<std::size_t>(p - begin));
+}
+
 bool TextReader::read_line(std::string* line) {
   if (pos_ == end_ && !more()) return false;
   std::string text;

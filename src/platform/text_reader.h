@@ -78,6 +78,20 @@ class TextReader {
   // stream yields no character at all; *line is then left as it was.
   bool read_line(std::string* line);
 
+  // Tells whether a line, shown without its line end, is one to stop at.
+  using LineTest = bool (*)(std::string_view line);
+  // The next lines as they are already read, in one piece with their line
+  // ends: up to `most` of them, each ending in CR LF and none a line that
+  // `stop` (when given) stops at. *count is how many; a line that ends in a
+  // LF alone, or whose end is not read yet, ends the piece. Reads nothing
+  // and consumes nothing; take the piece with skip_read().
+  std::string_view read_ahead_lines(std::size_t most, LineTest stop, std::size_t* count) const;
+  // Consumes `bytes` bytes of a piece that read_ahead_lines() showed.
+  void skip_read(std::size_t bytes) {
+    pos_ += bytes;
+    line_end_ = 0;
+  }
+
  private:
   // Appends the next block after the unread bytes. False when no more bytes
   // come (the file, or the stream at a Ctrl-Z, is done; or reading failed).

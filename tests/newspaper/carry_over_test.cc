@@ -379,6 +379,51 @@ TEST(CarryOver, ClockBehindTheNewestArticleStopsAPost) {
   }
 }
 
+// Whole runs of lines are copied at once between the box tops; what they
+// leave must be the line-by-line result, whatever the line ends, the line
+// lengths on either side and the places the blocks are read in end.
+TEST(CarryOver, ManyBlocksOfMixedLineEndsAreCarriedAsLineByLine) {
+  // Articles of 1 June back to 1 May: 20 days are kept, the rest dropped.
+  Newspaper old = Newspaper().title(false), want;
+  int kept_articles = 0;
+  for (int a = 0; a < 1200; ++a) {
+    std::vector<std::string> body;
+    for (int b = 0; b < a % 9; ++b) body.push_back(std::string(1 + (a * 7 + b * 31) % 140, static_cast<char>('a' + b)));
+    if (a % 5 == 0) body.push_back("a lone CR\rstays text");
+    if (a % 13 == 0) body.push_back(" a blank in front, no box top");
+    const std::string date = "5-" + std::to_string(31 - a / 40) + "-91";
+    const std::string day = a / 40 == 0 ? "6-1-91" : date;
+    old.article(day, "Article " + std::to_string(a), body);
+    if (a / 40 <= 19) {
+      want.article(day, "Article " + std::to_string(a), body);
+      ++kept_articles;
+    }
+  }
+  ASSERT_GT(old.plain_bytes().size(), 4 * 65536u);
+  // Every seventh line ends in a LF alone in the old files, on either side.
+  auto with_some_lone_lfs = [](const std::vector<std::string>& lines, std::size_t offset) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) out += lines[i] + ((i + offset) % 7 == 3 ? "\n" : "\r\n");
+    return out;
+  };
+  for (std::size_t read_limit : {std::size_t{0}, std::size_t{1000}, std::size_t{65535}}) {
+    for (std::size_t offset : {0, 4}) {
+      testing::PairFixture pair;
+      pair.env.clock = {1991, 6, 1, 15, 45};
+      if (read_limit) pair.env.read_limit = read_limit;
+      pair.old_pair(with_some_lone_lfs(old.plain, offset), with_some_lone_lfs(old.colour, offset + 2));
+      PageReport report;
+      ASSERT_TRUE(
+          carry_over_articles(pair.files.streams(), config_with(20, true), pair.clock(), pair.progress(), &report).ok());
+      const std::string where = "reads of " + std::to_string(read_limit) + ", offset " + std::to_string(offset);
+      EXPECT_TRUE(same_bytes(pair.plain(), Newspaper::bytes(want.plain, true, mark_plain))) << where;
+      EXPECT_TRUE(same_bytes(pair.colour(), Newspaper::bytes(want.colour, true, mark_colour))) << where;
+      EXPECT_EQ(report.carried_articles, kept_articles) << where;
+      EXPECT_EQ(report.first_dropped_date, "5-11-91") << where;
+    }
+  }
+}
+
 TEST(CarryOver, AReadFailureOfAnOldNewspaperIsReported) {
   const Newspaper old = Newspaper().title(false).article("6-1-91", "Today", std::vector<std::string>(50, "line"));
   struct Failure {
