@@ -116,7 +116,14 @@ class E2EStop : public ::testing::Test {
     if (o.pane.status == stopped && shown) {
       EXPECT_EQ(o.pane.rows[12], "Run Stopped on Request") << label;
     }
-    EXPECT_EQ(o.pane.cursor, shown ? "15,1 1" : "1,1 1") << label << ": the cursor is not shown where it should be";
+    if (shown) {
+      EXPECT_EQ(o.pane.cursor, "15,1 1") << label << ": the cursor is not shown where it should be";
+    } else {
+      // Ended before it hid the cursor; the pane's shell may have said
+      // "Terminated" on its first line, so only the cursor's being shown
+      // is the program's.
+      EXPECT_TRUE(o.pane.cursor.ends_with(" 1")) << label << ": the cursor is hidden (" << o.pane.cursor << ")";
+    }
     expect_whole(before_plain, before_colour, headline, label);
   }
 
