@@ -2,9 +2,18 @@
 rem Posts every article waiting in the board's INCOMING folder: one call of
 rem quirel --post-from (see quirel --help). BOARD_DIR is the folder with
 rem QUIREL.CFG (default C:\BBS\NEWS), QUIREL the program (C:\BBS\QUIREL.EXE).
+rem Optional: with NEWS_PAGE set to a file the board's web site serves (such
+rem as C:\BBS\WWW\NEWS.HTM), a run that ended with status 0 also writes the
+rem newspaper's web page there, first into NEWS_PAGE.new and then renamed
+rem into place, so that the web server never serves half a page. The exit
+rem status stays the posting's.
 setlocal
 if not defined BOARD_DIR set "BOARD_DIR=C:\BBS\NEWS"
 if not defined QUIREL set "QUIREL=C:\BBS\QUIREL.EXE"
 cd /d "%BOARD_DIR%"
 "%QUIREL%" --post-from INCOMING
-exit /b %ERRORLEVEL%
+if errorlevel 1 exit /b %ERRORLEVEL%
+if not defined NEWS_PAGE exit /b 0
+"%QUIREL%" --preview --html > "%NEWS_PAGE%.new"
+if errorlevel 1 (del "%NEWS_PAGE%.new") else (move /y "%NEWS_PAGE%.new" "%NEWS_PAGE%" > nul)
+exit /b 0

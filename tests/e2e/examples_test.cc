@@ -323,13 +323,24 @@ TEST_F(E2EExamples, WindowsEventScriptPostsEachArticleOnce) {
   EXPECT_EQ(again.status, 0) << again.out;
   EXPECT_EQ(box.read("news/NEWS.BBS"), before);
 
+  // With NEWS_PAGE the web page is written after the run, renamed into place.
+  box.make_dir("news/www");
+  box.write("news/www/NEWS.HTM", "an older page\r\n");
+  Shell paged = shell("export NEWS_PAGE=" + shell_quoted(windows_path(box.path("news/www/NEWS.HTM"))) + "; " + script);
+  EXPECT_EQ(paged.status, 0) << paged.out;
+  const std::string page = box.read("news/www/NEWS.HTM");
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>")) << page;
+  EXPECT_NE(page.find("Newer headline"), std::string::npos) << page;
+  EXPECT_EQ(names_in(box.path("news/www")), std::vector<std::string>{"NEWS.HTM"});
+
   // An article that QUIREL refuses (here: only one newspaper of the pair is
   // left) stays where it is.
   std::remove(box.path("news/NEWS.CLR").c_str());
   add_article("THIRD.TXT", "Third headline\r\n", 30);
-  Shell refused = shell(script);
+  Shell refused = shell("export NEWS_PAGE=" + shell_quoted(windows_path(box.path("news/www/NEWS.HTM"))) + "; " + script);
   EXPECT_EQ(refused.status, 1) << refused.out;
   EXPECT_TRUE(box.is_file("news/incoming/THIRD.TXT"));
+  EXPECT_EQ(box.read("news/www/NEWS.HTM"), page);  // no page after a failed run
 }
 
 // news.bat (shipped in the zip, shown in the README), run by wine's cmd
