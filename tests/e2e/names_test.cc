@@ -139,7 +139,8 @@ TEST(E2ENames, TwoPathsForOneFileAreRefusedWithNothingTouched) {
       if (!first_run) {
         box.write("QUIREL.CFG", config.text());
         box.write("a.txt", "Standing headline\r\nbody\r\n");
-        ASSERT_EQ(run_quirel(box.dir(), {"a.txt"}).status, 0) << label;
+        Result standing = run_quirel(box.dir(), {"a.txt"});
+        ASSERT_EQ(standing.status, 0) << label << "\nout: " << standing.out << "\nerr: " << standing.err;
       }
       if (c.links) {
         ASSERT_EQ(link(box.path("NEWS.BBS").c_str(), box.path("hard.clr").c_str()), 0);
