@@ -75,10 +75,7 @@ TEST(Crash, AtEveryOperationTheNextRunLeavesThePairWhole) {
 
 TEST(Crash, KillBetweenTheTwoRenamesIsCompletedByTheNextRun) {
   const Scene& scene = scenes()[0];
-  MemoryEnv probe = scene.before;
-  FaultEnv clean(&probe);
-  run_on(&clean, scene.arguments);
-  int at = clean.op_number("rename NEWS.CLR.quirel-new NEWS.CLR");
+  int at = operation_number(scene, "rename NEWS.CLR.quirel-new NEWS.CLR");
   ASSERT_GT(at, 0);
 
   MemoryEnv env = scene.before;

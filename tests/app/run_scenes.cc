@@ -72,10 +72,7 @@ void settle(Scene* scene) {
 Scene interrupted_scene(const Scene& base) {
   Scene scene = base;
   scene.name = "replacement interrupted between its renames";
-  MemoryEnv probe = scene.before;
-  FaultEnv clean(&probe);
-  run_on(&clean, scene.arguments);
-  int at = clean.op_number("rename " + scene.colour_path + stage_suffix + " " + scene.colour_path);
+  int at = operation_number(scene, "rename " + scene.colour_path + stage_suffix + " " + scene.colour_path);
   EXPECT_GT(at, 0) << "no rename of the colour stage in the log";
   FaultEnv crash(&scene.before);
   crash.crash_at(at);
@@ -124,6 +121,13 @@ std::vector<std::string> strays(const MemoryEnv& env) {
 }
 
 int run_on(Env* env, const std::vector<std::string>& arguments) { return run(arguments, env); }
+
+int operation_number(const Scene& scene, const std::string& entry) {
+  MemoryEnv probe = scene.before;
+  FaultEnv clean(&probe);
+  run_on(&clean, scene.arguments);
+  return clean.op_number(entry);
+}
 
 std::vector<Message> expected_failures(const std::vector<std::string>& log) {
   std::vector<Message> expected;

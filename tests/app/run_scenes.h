@@ -44,6 +44,10 @@ std::vector<std::string> strays(const MemoryEnv& env);
 // Runs quirel::run on `env` (copied from a scene's state) with `arguments`.
 int run_on(Env* env, const std::vector<std::string>& arguments);
 
+// The number of the operation logged as `entry` in a clean run of `scene`
+// (as FaultEnv counts them for crash_at and stop_at); 0 when there is none.
+int operation_number(const Scene& scene, const std::string& entry);
+
 // The messages a run may stop with when the operations marked '!' in a
 // FaultEnv log fail, each by what it was and the step the run was at.
 std::vector<Message> expected_failures(const std::vector<std::string>& log);

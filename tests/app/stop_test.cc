@@ -66,10 +66,7 @@ TEST(Stop, AtEveryOperationTheRunEndsWholeWithItsStatus) {
 
 TEST(Stop, ALogSaysTheRunStoppedAndWhy) {
   const Scene& scene = scenes()[0];
-  MemoryEnv probe = scene.before;
-  FaultEnv clean(&probe);
-  run_on(&clean, scene.arguments);
-  int at = clean.op_number("read NEWS.BBS");
+  int at = operation_number(scene, "read NEWS.BBS");
   ASSERT_GT(at, 0);
   MemoryEnv env = scene.before;
   FaultEnv stopping(&env);

@@ -12,12 +12,6 @@ namespace {
 const std::string crlf = "\r\n";
 const std::string title = "-\xAF QUIREL Version 1.04\r\n\r\n\r\n";
 
-std::string repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 // The box top's stamps, replaced by DATE and TIME once checked: the date is
 // today's (or yesterday's, for a run across midnight) and the time has the
 // twelve-hour form.

@@ -79,6 +79,9 @@ std::vector<std::string> native_quirel_command(const std::vector<std::string>& a
 // `text` quoted for the shell.
 std::string shell_quoted(const std::string& text);
 
+// `s` written `n` times over.
+std::string repeat(const std::string& s, std::size_t n);
+
 // `command` as a shell line, every word quoted.
 std::string shell_line(const std::vector<std::string>& command);
 

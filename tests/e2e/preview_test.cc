@@ -11,12 +11,6 @@
 namespace quirel::e2e {
 namespace {
 
-std::string repeat(const std::string& s, int n) {
-  std::string out;
-  for (int i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 const std::string box_top = "      ╔" + repeat("═", 20) + "╗  Date: ";
 const std::string box_middle = "══════╣ Club meeting moved ╠" + repeat("═", 50);
 const std::string box_bottom = "      ╚" + repeat("═", 20) + "╝";

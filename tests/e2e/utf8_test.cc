@@ -10,12 +10,6 @@ namespace {
 
 const std::string rule = "\xCD";
 
-std::string repeat(const std::string& s, std::size_t n) {
-  std::string out;
-  for (std::size_t i = 0; i < n; ++i) out += s;
-  return out;
-}
-
 struct Newspaper {
   std::vector<std::string> plain;
   std::vector<std::string> colour;
