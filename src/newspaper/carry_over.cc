@@ -31,11 +31,9 @@ void skip_title_block(const PageStreams& files) {
   }
 }
 
-// True when the plain line is the box top of an article older than the days
-// to keep.
-bool expired(std::string_view plain_start, const NewsConfig& config, const Clock& clock) {
-  if (!is_box_top(plain_start)) return false;
-  return article_age(plain_start, clock()) > config.keep_days;
+// True when the box top is that of an article older than the days to keep.
+bool expired(std::string_view box_top, const NewsConfig& config, const Clock& clock) {
+  return article_age(box_top, clock()) > config.keep_days;
 }
 
 // The date of a box top as its line writes it: what follows "Date: " up to
@@ -47,11 +45,9 @@ std::string date_as_written(std::string_view box_top) {
   return std::string(rest.substr(0, rest.find(' ')));
 }
 
-// A line the carry-over must look at on its own: a box top, where an article
-// begins.
-bool article_start(std::string_view plain_line) {
-  return !plain_line.empty() && plain_line.front() == ' ' && is_box_top(plain_line);
-}
+// The lines the carry-over must look at on its own: the box tops, where the
+// articles begin.
+constexpr TextReader::LineMark article_start{layout::box_indent, layout::top_left, is_box_top};
 
 // Copies, as runs of bytes, the line pairs already read that the carry-over
 // would copy unchanged one by one: both lines end in CR LF as written, and the
@@ -59,7 +55,7 @@ bool article_start(std::string_view plain_line) {
 // in view; the line-by-line copy takes over there.
 void copy_line_runs(const PageStreams& files) {
   std::size_t plain_lines = 0, colour_lines = 0;
-  std::string_view plain = files.old_plain->read_ahead_lines(SIZE_MAX, article_start, &plain_lines);
+  std::string_view plain = files.old_plain->read_ahead_lines(SIZE_MAX, &article_start, &plain_lines);
   if (plain_lines == 0) return;
   std::string_view colour = files.old_colour->read_ahead_lines(plain_lines, nullptr, &colour_lines);
   if (colour_lines == 0) return;
@@ -107,13 +103,14 @@ Status carry_over_articles(const PageStreams& files, const NewsConfig& config, c
     bool colour_line = old_colour->start_line(&colour_start);
     if (read_failed(files)) return read_error(files);
     if (!plain_line && !colour_line) break;
+    const bool box_top = plain_line && is_box_top(plain_start);
     // A post stops at the newest article when the clock is behind its date.
-    if (clock_behind && !newest_seen && plain_line && is_box_top(plain_start)) {
+    if (clock_behind && !newest_seen && box_top) {
       newest_seen = true;
       *clock_behind = date_ahead_of(plain_start, clock());
       if (*clock_behind) return Status();
     }
-    if (plain_line && expired(plain_start, config, clock)) {
+    if (box_top && expired(plain_start, config, clock)) {
       if (report) {
         report->dropped = true;
         report->first_dropped_date = date_as_written(plain_start);
@@ -121,7 +118,7 @@ Status carry_over_articles(const PageStreams& files, const NewsConfig& config, c
       if (config.end_mark_flag) write_end_mark(files);
       break;
     }
-    if (report && plain_line && is_box_top(plain_start)) ++report->carried_articles;
+    if (report && box_top) ++report->carried_articles;
     if (plain_line)
       old_plain->copy_line(new_plain);
     else

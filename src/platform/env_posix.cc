@@ -337,11 +337,17 @@ class PosixEnv : public Env {
     return stop_signal == SIGINT ? StopRequest::interrupt : StopRequest::terminate;
   }
 
+  // The carry-over asks at every box top; the local time of a second is
+  // worked out once.
   LocalTime now() override {
     time_t t = time(nullptr);
-    struct tm tm;
-    localtime_r(&t, &tm);
-    return LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min};
+    if (t != now_second_) {
+      struct tm tm;
+      localtime_r(&t, &tm);
+      now_ = LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min};
+      now_second_ = t;
+    }
+    return now_;
   }
 
   bool windows_conventions() override { return false; }
@@ -364,6 +370,10 @@ class PosixEnv : public Env {
   void console_write(std::string_view text) override { write_all(STDOUT_FILENO, text); }
 
   void console_write_error(std::string_view text) override { write_all(STDERR_FILENO, text); }
+
+ private:
+  time_t now_second_ = -1;  // the second now_ was worked out for
+  LocalTime now_{};
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/file_stream.h"
+#include "platform/line_ends.h"
 #include "platform/text_writer.h"
 
 namespace quirel {
@@ -45,7 +46,7 @@ Status TextReader::read_converted(std::size_t* got) {
   return Status();
 }
 
-bool TextReader::fill() {
+bool TextReader::fill(std::size_t most) {
   if (failed() || file_done_) return false;
   if (pos_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
@@ -55,7 +56,7 @@ bool TextReader::fill() {
   }
   std::size_t got = 0;
   Status status = conversion_ ? read_converted(&got)
-                              : source_->read(buffer_.data() + end_, buffer_.size() - end_, &got);
+                              : source_->read(buffer_.data() + end_, std::min(most, buffer_.size() - end_), &got);
   if (!status.ok()) {
     error_ = status;
     return false;
@@ -70,8 +71,8 @@ bool TextReader::fill() {
   return got > 0;
 }
 
-bool TextReader::more() {
-  if (fill()) return true;
+bool TextReader::more(std::size_t most) {
+  if (fill(most)) return true;
   if (!failed() && pos_ == end_) at_end_ = true;
   return false;
 }
@@ -113,10 +114,14 @@ bool TextReader::start_line(std::string_view* start) {
 }
 
 template <typename Piece>
-void TextReader::walk_line(Piece piece) {
+void TextReader::walk_line(Piece piece, const TextWriter* out) {
   line_end_ = 0;
+  // Once a piece of half a block has gone without a line end, the next read
+  // takes just what fills the block of `out`: the blocks read after it then
+  // go to the file as they are, without being copied.
+  bool long_line = false;
   for (;;) {
-    if (pos_ == end_ && !more()) return;
+    if (pos_ == end_ && !more(long_line && out ? out->block_room() : SIZE_MAX)) return;
     const char* p = buffer_.data() + pos_;
     std::size_t avail = end_ - pos_;
     if (const void* nl = std::memchr(p, '\n', avail)) {
@@ -130,6 +135,7 @@ void TextReader::walk_line(Piece piece) {
     std::size_t n = p[avail - 1] == '\r' && !file_done_ ? avail - 1 : avail;
     piece(std::string_view(p, n));
     pos_ += n;
+    if (n >= block_size / 2) long_line = true;
     if (pos_ < end_) {
       if (more()) continue;
       if (failed()) return;
@@ -155,7 +161,7 @@ void TextReader::copy_line(TextWriter* out) {
     line_end_ = 0;
     return;
   }
-  walk_line([out](std::string_view piece) { out->write_raw(piece); });
+  walk_line([out](std::string_view piece) { out->write_raw(piece); }, out);
   out->end_line();
 }
 
@@ -163,19 +169,68 @@ void TextReader::skip_line() {
   walk_line([](std::string_view) {});
 }
 
-std::string_view TextReader::read_ahead_lines(std::size_t most, LineTest stop, std::size_t* count) const {
+namespace {
+
+// Bytes counted at once by read_ahead_lines() before it looks at how many
+// lines it still wants.
+constexpr std::size_t count_step = 256;
+
+// The start of the first line in [begin, end) that `mark` stops at, or end;
+// begin starts a line. A marked line whose end is not in view is taken as
+// one to stop at: no piece reaches past it anyway.
+const char* first_marked_line(const char* begin, const char* end, const TextReader::LineMark& mark) {
+  std::size_t from = mark.column;
+  const std::size_t size = static_cast<std::size_t>(end - begin);
+  while (from < size) {
+    const void* found = std::memchr(begin + from, mark.byte, size - from);
+    if (!found) break;
+    const char* hit = static_cast<const char*>(found);
+    const char* start = hit - mark.column;
+    if ((start == begin || start[-1] == '\n') && !std::memchr(start, '\n', mark.column)) {
+      const void* lf = std::memchr(hit, '\n', static_cast<std::size_t>(end - hit));
+      if (!lf) return start;
+      std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
+      if (n > 0 && start[n - 1] == '\r') --n;
+      if (mark.test(std::string_view(start, n))) return start;
+    }
+    from = static_cast<std::size_t>(hit - begin) + 1;
+  }
+  return end;
+}
+
+}  // namespace
+
+std::string_view TextReader::read_ahead_lines(std::size_t most, const LineMark* stop, std::size_t* count) const {
   const char* begin = buffer_.data() + pos_;
   const char* end = buffer_.data() + end_;
+  if (stop) end = first_marked_line(begin, end, *stop);
+  // Whole steps are counted at once while they hold fewer lines than are
+  // still wanted, all in CR LF; this may stop inside a line.
   const char* p = begin;
+  const char* last_step_with_lf = nullptr;
   std::size_t lines = 0;
+  while (static_cast<std::size_t>(end - p) >= count_step) {
+    LineEnds ends = count_line_ends(std::string_view(p, count_step), p == begin ? '\n' : p[-1]);
+    if (!ends.all_crlf || ends.count >= most - lines) break;
+    if (ends.count > 0) last_step_with_lf = p;
+    lines += ends.count;
+    p += count_step;
+  }
+  // The rest line by line, up to a line end.
+  bool at_line_end = p == begin || p[-1] == '\n';
   while (lines < most) {
     const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
     if (!nl) break;
     const char* lf = static_cast<const char*>(nl);
-    if (lf == p || lf[-1] != '\r') break;
-    if (stop && stop(std::string_view(p, static_cast<std::size_t>(lf - 1 - p)))) break;
+    if (lf == begin || lf[-1] != '\r') break;
     p = lf + 1;
+    at_line_end = true;
     ++lines;
+  }
+  // Back from inside a line to the end of the last one counted.
+  if (!at_line_end) {
+    const char* floor = last_step_with_lf ? last_step_with_lf : begin;
+    while (p > floor && p[-1] != '\n') --p;
   }
   *count = lines;
   return std::string_view(begin, static_cast<std::size_t>(p - begin));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -80,12 +81,20 @@ class TextReader {
 
   // Tells whether a line, shown without its line end, is one to stop at.
   using LineTest = bool (*)(std::string_view line);
+  // The lines to stop at: those with `byte` at `column` for which `test`
+  // holds.
+  struct LineMark {
+    std::size_t column;
+    char byte;
+    LineTest test;
+  };
   // The next lines as they are already read, in one piece with their line
   // ends: up to `most` of them, each ending in CR LF and none a line that
-  // `stop` (when given) stops at. *count is how many; a line that ends in a
-  // LF alone, or whose end is not read yet, ends the piece. Reads nothing
-  // and consumes nothing; take the piece with skip_read().
-  std::string_view read_ahead_lines(std::size_t most, LineTest stop, std::size_t* count) const;
+  // `stop` (when given) marks. *count is how many; a line that ends in a LF
+  // alone, or whose end is not read yet, ends the piece. Reads nothing and
+  // consumes nothing; take the piece with skip_read(). Call it at the start
+  // of a line.
+  std::string_view read_ahead_lines(std::size_t most, const LineMark* stop, std::size_t* count) const;
   // Consumes `bytes` bytes of a piece that read_ahead_lines() showed.
   void skip_read(std::size_t bytes) {
     pos_ += bytes;
@@ -93,20 +102,22 @@ class TextReader {
   }
 
  private:
-  // Appends the next block after the unread bytes. False when no more bytes
-  // come (the file, or the stream at a Ctrl-Z, is done; or reading failed).
-  bool fill();
+  // Appends the next block, of at most `most` bytes, after the unread bytes.
+  // False when no more bytes come (the file, or the stream at a Ctrl-Z, is
+  // done; or reading failed).
+  bool fill(std::size_t most = SIZE_MAX);
   // fill(), and when it gives nothing and nothing is left unread, the
   // stream is at its end.
-  bool more();
+  bool more(std::size_t most = SIZE_MAX);
   // get() with fewer than two bytes unread: a CR may still meet its LF.
   int get_near_end();
   // Reads the next block through conversion_ to end_; *got is 0 at the
   // end of the file.
   Status read_converted(std::size_t* got);
-  // Walks the current line, handing each piece of it to `piece`.
+  // Walks the current line, handing each piece of it to `piece`; `out`, when
+  // given, is the writer the pieces go to.
   template <typename Piece>
-  void walk_line(Piece piece);
+  void walk_line(Piece piece, const TextWriter* out = nullptr);
 
   std::unique_ptr<ByteSource> owned_source_;  // a file's, when made for one
   ByteSource* source_;

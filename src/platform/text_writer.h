@@ -33,6 +33,9 @@ class TextWriter {
   void end_line() { put("\r\n", 2); }
   // Hands everything written so far to the file.
   Status flush();
+  // The bytes that fill the block being gathered; a write of at least a
+  // block goes to the file without a copy when this is a whole block.
+  std::size_t block_room() const { return buffer_.size() - used_; }
 
   // After the first failure nothing more is written; the failure is kept.
   bool failed() const { return !error_.ok(); }

@@ -3,7 +3,9 @@
 #include "platform/text_reader.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -285,6 +287,121 @@ TEST(TextReader, LongLineWithoutLineEndPutsTheStreamAtItsEnd) {
   s.reader->skip_line();
   EXPECT_TRUE(s.reader->at_end());
   EXPECT_FALSE(s.reader->start_line(&start));
+}
+
+
+// The lines that read_ahead_lines() must show, worked out one line at a time
+// from the bytes in view.
+std::string_view lines_one_by_one(std::string_view view, std::size_t most, const TextReader::LineMark* stop,
+                                  std::size_t* count) {
+  std::size_t p = 0, lines = 0;
+  while (lines < most) {
+    std::size_t lf = view.find('\n', p);
+    if (lf == std::string_view::npos || lf == p || view[lf - 1] != '\r') break;
+    std::string_view line = view.substr(p, lf - 1 - p);
+    if (stop && line.size() > stop->column && line[stop->column] == stop->byte && stop->test(line)) break;
+    p = lf + 1;
+    ++lines;
+  }
+  *count = lines;
+  return view.substr(0, p);
+}
+
+bool six_blanks_first(std::string_view line) { return line.starts_with("      "); }
+
+bool any_line(std::string_view) { return true; }
+
+constexpr TextReader::LineMark marked_by_six_blanks{6, '\xC9', six_blanks_first};
+constexpr TextReader::LineMark marked_at_two{2, '\xC9', any_line};
+
+// Random lines: mostly short and in CR LF, some long, some ending in a LF
+// alone, some with the mark at its column or elsewhere.
+std::string random_lines(std::mt19937* random, std::size_t size) {
+  std::string text;
+  while (text.size() < size) {
+    std::uint32_t kind = (*random)() % 20;
+    std::string line;
+    if (kind == 0) line = "      \xC9 a box top";
+    else if (kind == 1) line = "     x\xC9 not one";
+    else if (kind == 2) line = "ab\xC9    \xC9";
+    else if (kind == 4) line = "x";
+    else line = std::string((*random)() % (kind == 3 ? 700 : 40), 'a');
+    for (char& c : line)
+      if ((*random)() % 50 == 0) c = "\r \xC9"[(*random)() % 3];
+    text += line + ((*random)() % 25 == 0 ? "\n" : "\r\n");
+  }
+  return text;
+}
+
+// The piece is the one a line-by-line reading gives, however many lines are
+// wanted, wherever the lines to stop at and the LFs alone stand, and where
+// the bytes in view end inside a line.
+TEST(TextReader, ReadAheadShowsTheLinesALineByLineReadingGives) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 60; ++round) {
+    const std::string raw = random_lines(&random, round % 10 == 0 ? block + 5000 : 3000 + round * 500);
+    Stream s(raw);
+    std::string_view start;
+    // The first read takes a block; the lines are followed while they end
+    // in it, so that no other read changes what is in view.
+    const std::size_t view_end = std::min(raw.size(), block);
+    std::size_t offset = 0;
+    while (s.reader->start_line(&start)) {
+      std::size_t line_end = raw.find('\n', offset);
+      if (line_end == std::string::npos || line_end >= view_end) break;
+      const std::string_view view = std::string_view(raw).substr(offset, view_end - offset);
+      const std::string where = "round " + std::to_string(round) + ", offset " + std::to_string(offset);
+      for (const TextReader::LineMark* stop :
+           {&marked_by_six_blanks, &marked_at_two, static_cast<const TextReader::LineMark*>(nullptr)}) {
+        for (std::size_t most : {SIZE_MAX, std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{40}}) {
+          std::size_t count = 0, want_count = 0;
+          std::string_view got = s.reader->read_ahead_lines(most, stop, &count);
+          std::string_view want = lines_one_by_one(view, most, stop, &want_count);
+          ASSERT_EQ(count, want_count) << where << ", most " << most;
+          ASSERT_TRUE(got == want) << where << ", most " << most;
+        }
+      }
+      std::size_t count = 0;
+      std::string_view piece = s.reader->read_ahead_lines(SIZE_MAX, &marked_by_six_blanks, &count);
+      s.reader->skip_read(piece.size());
+      offset += piece.size();
+      if (count == 0) {
+        s.reader->skip_line();
+        offset = raw.find('\n', offset) + 1;
+      }
+    }
+  }
+}
+
+// A line longer than a block, copied behind other bytes: the bytes come out
+// as they were, and every write but the last is still whole blocks.
+TEST(TextReader, ALongLineIsCopiedWholeBehindOtherBytes) {
+  std::string line(5 * block + 17, 'l');
+  for (std::size_t at : {block / 2, block - 1, block, 2 * block - 101, 3 * block + 1}) line[at] = '\r';
+  const std::string raw = "short\r\n" + line + "\r\nnext\r\n";
+  for (std::size_t chunk : {block, std::size_t{1000}, block - 1}) {
+    ChunkedEnv env(chunk);
+    Stream s(raw, &env);
+    struct Log : ByteSink {
+      explicit Log(std::string* bytes) : bytes(bytes) {}
+      Status write(std::string_view b) override {
+        sizes.push_back(b.size());
+        bytes->append(b);
+        return Status();
+      }
+      std::string* bytes;
+      std::vector<std::size_t> sizes;
+    };
+    std::string bytes;
+    Log sink(&bytes);
+    TextWriter out(&sink);
+    out.write("a front page of some bytes\n");
+    std::string_view start;
+    while (s.reader->start_line(&start)) s.reader->copy_line(&out);
+    ASSERT_TRUE(out.flush().ok());
+    EXPECT_TRUE(testing::same_bytes(bytes, "a front page of some bytes\r\n" + raw)) << "reads of " << chunk;
+    for (std::size_t i = 0; i + 1 < sink.sizes.size(); ++i) EXPECT_EQ(sink.sizes[i] % block, 0u) << "write " << i;
+  }
 }
 
 }  // namespace
