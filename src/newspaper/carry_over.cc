@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "newspaper/article_date.h"
 #include "newspaper/layout.h"
@@ -45,26 +46,44 @@ std::string date_as_written(std::string_view box_top) {
   return std::string(rest.substr(0, rest.find(' ')));
 }
 
-// The lines the carry-over must look at on its own: the box tops, where the
-// articles begin.
-constexpr TextReader::LineMark article_start{layout::box_indent, layout::top_left, is_box_top};
+// The box tops that runs of lines pass, where the articles begin. A run
+// stops at one the carry-over must look at on its own: the newest article's
+// when a post checks the clock against it, and one that has expired.
+struct BoxTops {
+  const NewsConfig& config;
+  const Clock& clock;
+  bool stop_at_first;                // the newest article's is still to come
+  std::vector<const char*> passed;   // where those the run went by begin
+};
 
 // Copies, as runs of bytes, the line pairs already read that the carry-over
 // would copy unchanged one by one: both lines end in CR LF as written, and the
-// plain one begins no article. Stops where either newspaper has no such line
-// in view; the line-by-line copy takes over there.
-void copy_line_runs(const PageStreams& files) {
+// plain one is no box top to stop at. Stops where either newspaper has no such
+// line in view; the line-by-line copy takes over there. Returns the number of
+// articles begun in the run.
+int copy_line_runs(const PageStreams& files, BoxTops* tops) {
+  tops->passed.clear();
+  const TextReader::LineMark article_start{layout::box_indent, layout::top_left, [tops](std::string_view line) {
+                                             if (!is_box_top(line)) return false;
+                                             if (tops->stop_at_first || expired(line, tops->config, tops->clock))
+                                               return true;
+                                             tops->passed.push_back(line.data());
+                                             return false;
+                                           }};
   std::size_t plain_lines = 0, colour_lines = 0;
   std::string_view plain = files.old_plain->read_ahead_lines(SIZE_MAX, &article_start, &plain_lines);
-  if (plain_lines == 0) return;
+  if (plain_lines == 0) return 0;
   std::string_view colour = files.old_colour->read_ahead_lines(plain_lines, nullptr, &colour_lines);
-  if (colour_lines == 0) return;
+  if (colour_lines == 0) return 0;
   if (colour_lines < plain_lines)
     plain = files.old_plain->read_ahead_lines(colour_lines, nullptr, &plain_lines);
+  int articles = 0;
+  for (const char* top : tops->passed) articles += top < plain.data() + plain.size();
   files.new_plain->write_raw(plain);
   files.new_colour->write_raw(colour);
   files.old_plain->skip_read(plain.size());
   files.old_colour->skip_read(colour.size());
+  return articles;
 }
 
 }  // namespace
@@ -90,12 +109,14 @@ Status carry_over_articles(const PageStreams& files, const NewsConfig& config, c
   TextWriter* new_colour = files.new_colour;
   bool copying = false;
   bool newest_seen = false;
+  BoxTops tops{config, clock, clock_behind != nullptr, {}};
   while (!old_plain->at_end() && !old_colour->at_end()) {
     if (!copying) {
       progress(Step::copying_articles);
       copying = true;
     }
-    copy_line_runs(files);
+    int articles = copy_line_runs(files, &tops);
+    if (report) report->carried_articles += articles;
     // A newspaper that cannot be written takes no more copying.
     if (new_plain->failed() || new_colour->failed()) break;
     std::string_view plain_start, colour_start;
@@ -107,6 +128,7 @@ Status carry_over_articles(const PageStreams& files, const NewsConfig& config, c
     // A post stops at the newest article when the clock is behind its date.
     if (clock_behind && !newest_seen && box_top) {
       newest_seen = true;
+      tops.stop_at_first = false;
       *clock_behind = date_ahead_of(plain_start, clock());
       if (*clock_behind) return Status();
     }

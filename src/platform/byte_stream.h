@@ -30,6 +30,11 @@ class ByteSink {
   virtual ~ByteSink() = default;
   // Writes all of `bytes`, or fails.
   virtual Status write(std::string_view bytes) = 0;
+  // Writes all of `first`, then all of `second`.
+  virtual Status write_two(std::string_view first, std::string_view second) {
+    Status status = write(first);
+    return status.ok() ? write(second) : status;
+  }
   // Lets what was written so far start its way to the disk. Only a hint.
   virtual void start_writeback() {}
 };

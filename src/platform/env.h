@@ -61,6 +61,12 @@ class Env {
   virtual Status read(FileId file, char* buffer, std::size_t size, std::size_t* got) = 0;
   // Writes all of `bytes`, or fails.
   virtual Status write(FileId file, std::string_view bytes) = 0;
+  // Writes all of `first`, then all of `second`, in one write where the
+  // system has one.
+  virtual Status write_two(FileId file, std::string_view first, std::string_view second) {
+    Status status = write(file, first);
+    return status.ok() ? write(file, second) : status;
+  }
   // Makes what was written durable.
   virtual Status sync(FileId file) = 0;
   // Begins writing what `file` holds so far to the disk, without waiting for

@@ -7,9 +7,11 @@
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,23 @@ Status write_all(int fd, std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return Status();
+}
+
+Status write_all_two(int fd, std::string_view first, std::string_view second) {
+  while (!first.empty()) {
+    struct iovec pieces[2] = {{const_cast<char*>(first.data()), first.size()},
+                              {const_cast<char*>(second.data()), second.size()}};
+    ssize_t n = ::writev(fd, pieces, 2);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return from_errno(errno);
+    }
+    std::size_t written = static_cast<std::size_t>(n);
+    std::size_t from_first = std::min(written, first.size());
+    first.remove_prefix(from_first);
+    second.remove_prefix(written - from_first);
+  }
+  return write_all(fd, second);
 }
 
 std::string parent_of(const std::string& path) {
@@ -133,6 +152,10 @@ class PosixEnv : public Env {
   }
 
   Status write(FileId file, std::string_view bytes) override { return write_all(file, bytes); }
+
+  Status write_two(FileId file, std::string_view first, std::string_view second) override {
+    return write_all_two(file, first, second);
+  }
 
   void start_writeback(FileId file) override { sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE); }
 

@@ -22,6 +22,9 @@ class FileSink : public ByteSink {
  public:
   FileSink(Env* env, FileId file) : env_(env), file_(file) {}
   Status write(std::string_view bytes) override { return env_->write(file_, bytes); }
+  Status write_two(std::string_view first, std::string_view second) override {
+    return env_->write_two(file_, first, second);
+  }
   void start_writeback() override { env_->start_writeback(file_); }
 
  private:

@@ -4,16 +4,26 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 namespace quirel {
 
-struct LineEnds {
-  std::size_t count = 0;  // LF bytes
-  bool all_crlf = true;   // every one of them has a CR in front
+// The bytes a counted piece is made of whole steps of.
+inline constexpr std::size_t line_step = 256;
+
+struct CountedLines {
+  std::size_t bytes = 0;  // a multiple of line_step
+  std::size_t lines = 0;  // the LF bytes among them
 };
 
-// The LFs of `bytes`; `before` is the byte in front of them, which a LF at the
-// very start takes its CR from (pass any other byte when there is none).
-LineEnds count_line_ends(std::string_view bytes, char before);
+// The longest start of `bytes`, in whole steps, whose LFs are fewer than
+// `most` and each have a CR in front; `before` is the byte in front of the
+// first (pass any other byte when there is none).
+CountedLines count_line_steps(std::string_view bytes, char before, std::size_t most);
+
+// Every way of counting that this build has for this processor, the one
+// count_line_steps() takes first; all give the same counts.
+using LineStepCount = CountedLines (*)(std::string_view bytes, char before, std::size_t most);
+std::vector<LineStepCount> line_step_counts();
 
 }  // namespace quirel

@@ -171,10 +171,6 @@ void TextReader::skip_line() {
 
 namespace {
 
-// Bytes counted at once by read_ahead_lines() before it looks at how many
-// lines it still wants.
-constexpr std::size_t count_step = 256;
-
 // The start of the first line in [begin, end) that `mark` stops at, or end;
 // begin starts a line. A marked line whose end is not in view is taken as
 // one to stop at: no piece reaches past it anyway.
@@ -191,7 +187,7 @@ const char* first_marked_line(const char* begin, const char* end, const TextRead
       if (!lf) return start;
       std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
       if (n > 0 && start[n - 1] == '\r') --n;
-      if (mark.test(std::string_view(start, n))) return start;
+      if (mark.stop(std::string_view(start, n))) return start;
     }
     from = static_cast<std::size_t>(hit - begin) + 1;
   }
@@ -205,17 +201,10 @@ std::string_view TextReader::read_ahead_lines(std::size_t most, const LineMark* 
   const char* end = buffer_.data() + end_;
   if (stop) end = first_marked_line(begin, end, *stop);
   // Whole steps are counted at once while they hold fewer lines than are
-  // still wanted, all in CR LF; this may stop inside a line.
-  const char* p = begin;
-  const char* last_step_with_lf = nullptr;
-  std::size_t lines = 0;
-  while (static_cast<std::size_t>(end - p) >= count_step) {
-    LineEnds ends = count_line_ends(std::string_view(p, count_step), p == begin ? '\n' : p[-1]);
-    if (!ends.all_crlf || ends.count >= most - lines) break;
-    if (ends.count > 0) last_step_with_lf = p;
-    lines += ends.count;
-    p += count_step;
-  }
+  // wanted, all in CR LF; this may stop inside a line.
+  CountedLines counted = count_line_steps(std::string_view(begin, static_cast<std::size_t>(end - begin)), '\n', most);
+  const char* p = begin + counted.bytes;
+  std::size_t lines = counted.lines;
   // The rest line by line, up to a line end.
   bool at_line_end = p == begin || p[-1] == '\n';
   while (lines < most) {
@@ -228,10 +217,8 @@ std::string_view TextReader::read_ahead_lines(std::size_t most, const LineMark* 
     ++lines;
   }
   // Back from inside a line to the end of the last one counted.
-  if (!at_line_end) {
-    const char* floor = last_step_with_lf ? last_step_with_lf : begin;
-    while (p > floor && p[-1] != '\n') --p;
-  }
+  if (!at_line_end)
+    while (p > begin && p[-1] != '\n') --p;
   *count = lines;
   return std::string_view(begin, static_cast<std::size_t>(p - begin));
 }

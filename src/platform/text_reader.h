@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -79,14 +80,12 @@ class TextReader {
   // stream yields no character at all; *line is then left as it was.
   bool read_line(std::string* line);
 
-  // Tells whether a line, shown without its line end, is one to stop at.
-  using LineTest = bool (*)(std::string_view line);
-  // The lines to stop at: those with `byte` at `column` for which `test`
-  // holds.
+  // The lines to stop at: those with `byte` at `column` for which `stop`,
+  // shown the line without its line end, says so.
   struct LineMark {
     std::size_t column;
     char byte;
-    LineTest test;
+    std::function<bool(std::string_view line)> stop;
   };
   // The next lines as they are already read, in one piece with their line
   // ends: up to `most` of them, each ending in CR LF and none a line that

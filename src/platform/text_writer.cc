@@ -33,22 +33,18 @@ void TextWriter::write(std::string_view text) {
 }
 
 void TextWriter::put_blocks(const char* bytes, std::size_t size) {
-  while (size > 0 && !failed()) {
-    if (used_ == 0 && size >= buffer_.size()) {
-      std::size_t whole = size - size % buffer_.size();
-      error_ = sink_->write(std::string_view(bytes, whole));
-      note_written(whole);
-      bytes += whole;
-      size -= whole;
-      continue;
-    }
-    std::size_t n = std::min(size, buffer_.size() - used_);
-    std::memcpy(buffer_.data() + used_, bytes, n);
-    used_ += n;
-    bytes += n;
-    size -= n;
-    if (used_ == buffer_.size()) flush();
-  }
+  if (failed()) return;
+  // The block gathered so far goes out in one write with what fills it and
+  // the whole blocks after that; only the rest is gathered for the next.
+  const std::size_t whole = (used_ + size) / buffer_.size() * buffer_.size();
+  const std::size_t taken = whole - used_;
+  error_ = used_ > 0 ? sink_->write_two(std::string_view(buffer_.data(), used_), std::string_view(bytes, taken))
+                     : sink_->write(std::string_view(bytes, taken));
+  used_ = 0;
+  note_written(whole);
+  if (failed()) return;
+  std::memcpy(buffer_.data(), bytes + taken, size - taken);
+  used_ = size - taken;
 }
 
 Status TextWriter::flush() {

@@ -33,8 +33,7 @@ class TextWriter {
   void end_line() { put("\r\n", 2); }
   // Hands everything written so far to the file.
   Status flush();
-  // The bytes that fill the block being gathered; a write of at least a
-  // block goes to the file without a copy when this is a whole block.
+  // The bytes that fill the block being gathered.
   std::size_t block_room() const { return buffer_.size() - used_; }
 
   // After the first failure nothing more is written; the failure is kept.
@@ -51,7 +50,8 @@ class TextWriter {
     put_blocks(bytes, size);
   }
   // put() of what fills the block: every write but the last is a whole
-  // number of blocks.
+  // number of blocks, and the bytes of a large put are written from where
+  // they are, not copied first.
   void put_blocks(const char* bytes, std::size_t size);
   // Counts `size` bytes handed to the file, starting their way to the disk
   // every few megabytes.

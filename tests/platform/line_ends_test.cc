@@ -1,5 +1,6 @@
 // Counting line ends many bytes at a time gives what a byte-by-byte count
-// gives, wherever the bytes stand and however many there are.
+// gives, in every way this build can count, wherever the bytes stand and
+// however many there are.
 #include "platform/line_ends.h"
 
 #include <random>
@@ -10,57 +11,79 @@
 namespace quirel {
 namespace {
 
-LineEnds one_by_one(std::string_view bytes, char before) {
-  LineEnds ends;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    if (bytes[i] != '\n') continue;
-    ++ends.count;
-    if ((i == 0 ? before : bytes[i - 1]) != '\r') ends.all_crlf = false;
+CountedLines step_by_step(std::string_view bytes, char before, std::size_t most) {
+  CountedLines counted;
+  for (std::size_t at = 0; at + line_step <= bytes.size(); at += line_step) {
+    std::size_t lines = 0;
+    bool lone = false;
+    for (std::size_t i = at; i < at + line_step; ++i) {
+      if (bytes[i] != '\n') continue;
+      ++lines;
+      if ((i == 0 ? before : bytes[i - 1]) != '\r') lone = true;
+    }
+    if (lone || counted.lines + lines >= most) break;
+    counted.lines += lines;
+    counted.bytes += line_step;
   }
-  return ends;
+  return counted;
 }
 
-void expect_counted(const std::string& bytes, char before, const std::string& name) {
-  LineEnds want = one_by_one(bytes, before), got = count_line_ends(bytes, before);
-  EXPECT_EQ(got.count, want.count) << name;
-  EXPECT_EQ(got.all_crlf, want.all_crlf) << name;
+void expect_counted(const std::string& bytes, char before, std::size_t most, const std::string& name) {
+  const CountedLines want = step_by_step(bytes, before, most);
+  const std::vector<LineStepCount> counts = line_step_counts();
+  ASSERT_FALSE(counts.empty());
+  for (std::size_t k = 0; k < counts.size(); ++k) {
+    const CountedLines got = counts[k](bytes, before, most);
+    EXPECT_EQ(got.bytes, want.bytes) << name << ", way " << k;
+    EXPECT_EQ(got.lines, want.lines) << name << ", way " << k;
+  }
+  const CountedLines used = count_line_steps(bytes, before, most);
+  EXPECT_EQ(used.bytes, want.bytes) << name;
+  EXPECT_EQ(used.lines, want.lines) << name;
 }
 
-TEST(LineEnds, CountsAsByteByByte) {
-  EXPECT_EQ(count_line_ends("", '\n').count, 0u);
-  EXPECT_TRUE(count_line_ends("", '\n').all_crlf);
+std::string crlf_lines(int count, int longest) {
+  std::string s;
+  for (int i = 0; i < count; ++i) s += std::string(i % longest, 'a') + "\r\n";
+  return s;
+}
+
+TEST(LineEnds, CountsAsStepByStep) {
+  expect_counted("", '\n', SIZE_MAX, "nothing");
+  expect_counted(std::string(line_step - 1, 'a'), '\n', SIZE_MAX, "less than a step");
   // A LF first takes its CR from the byte in front.
-  EXPECT_TRUE(count_line_ends("\nab\r\n", '\r').all_crlf);
-  EXPECT_FALSE(count_line_ends("\nab\r\n", '\n').all_crlf);
-  // One lone LF at every place of lines that fill several steps of every
-  // width, the bytes starting at every alignment.
-  const std::string lines = [] {
-    std::string s;
-    for (int i = 0; i < 40; ++i) s += std::string(i % 7, 'a') + "\r\n";
-    return s;
-  }();
-  for (std::size_t at = 0; at < lines.size(); ++at) {
+  const std::string lf_first = "\n" + crlf_lines(200, 9);
+  expect_counted(lf_first, '\r', SIZE_MAX, "LF first after a CR");
+  expect_counted(lf_first, 'a', SIZE_MAX, "LF first after a letter");
+  EXPECT_GT(count_line_steps(lf_first, '\r', SIZE_MAX).bytes, 0u);
+  EXPECT_EQ(count_line_steps(lf_first, 'a', SIZE_MAX).bytes, 0u);
+  // One LF without its CR at every place of three steps.
+  const std::string lines = crlf_lines(200, 7);
+  ASSERT_GT(lines.size(), 3 * line_step);
+  for (std::size_t at = 0; at < 3 * line_step; ++at) {
     if (lines[at] != '\r') continue;
     std::string bytes = lines;
     bytes[at] = 'x';
-    for (std::size_t skip : {0, 1, 5, 15})
-      expect_counted(bytes.substr(skip), '\n', "lone LF after byte " + std::to_string(at) + ", from " + std::to_string(skip));
+    expect_counted(bytes, '\n', SIZE_MAX, "lone LF after byte " + std::to_string(at));
   }
-  // More line ends than a byte counter holds.
-  expect_counted(std::string(70000, '\n'), '\r', "70000 LFs");
+  // Every number of lines wanted up to all of them.
+  for (std::size_t most = 0; most <= 210; ++most) expect_counted(lines, '\n', most, "most " + std::to_string(most));
+  // Steps full of line ends, more than a byte counter holds over all.
+  expect_counted(std::string(70000, '\n'), '\r', SIZE_MAX, "LFs alone");
   std::string crlf;
   for (int i = 0; i < 40000; ++i) crlf += "\r\n";
-  expect_counted(crlf, '\n', "40000 CR LF");
-  // Lines at random, a few LFs without their CR among them, and a LF first
-  // as often as not.
+  expect_counted(crlf, '\n', SIZE_MAX, "40000 CR LF");
+  // Lines at random, a few LFs without their CR among them.
   std::mt19937 random(19);
   for (int round = 0; round < 400; ++round) {
     std::string bytes = round % 2 ? "\n" : "";
-    while (bytes.size() < random() % 900) {
+    const std::size_t size = random() % 3000;
+    while (bytes.size() < size) {
       const char* pieces[] = {"\r\n", "\r\n", "ab", "a", "\r", "\n"};
       bytes += pieces[random() % (round % 4 == 0 ? 6 : 5)];
     }
-    expect_counted(bytes, "\r\na"[round % 3], "random round " + std::to_string(round));
+    expect_counted(bytes, "\r\na"[round % 3], round % 5 ? SIZE_MAX : random() % 60,
+                   "random round " + std::to_string(round));
   }
 }
 

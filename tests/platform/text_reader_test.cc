@@ -299,7 +299,7 @@ std::string_view lines_one_by_one(std::string_view view, std::size_t most, const
     std::size_t lf = view.find('\n', p);
     if (lf == std::string_view::npos || lf == p || view[lf - 1] != '\r') break;
     std::string_view line = view.substr(p, lf - 1 - p);
-    if (stop && line.size() > stop->column && line[stop->column] == stop->byte && stop->test(line)) break;
+    if (stop && line.size() > stop->column && line[stop->column] == stop->byte && stop->stop(line)) break;
     p = lf + 1;
     ++lines;
   }
@@ -311,8 +311,8 @@ bool six_blanks_first(std::string_view line) { return line.starts_with("      ")
 
 bool any_line(std::string_view) { return true; }
 
-constexpr TextReader::LineMark marked_by_six_blanks{6, '\xC9', six_blanks_first};
-constexpr TextReader::LineMark marked_at_two{2, '\xC9', any_line};
+const TextReader::LineMark marked_by_six_blanks{6, '\xC9', six_blanks_first};
+const TextReader::LineMark marked_at_two{2, '\xC9', any_line};
 
 // Random lines: mostly short and in CR LF, some long, some ending in a LF
 // alone, some with the mark at its column or elsewhere.
@@ -387,6 +387,11 @@ TEST(TextReader, ALongLineIsCopiedWholeBehindOtherBytes) {
       Status write(std::string_view b) override {
         sizes.push_back(b.size());
         bytes->append(b);
+        return Status();
+      }
+      Status write_two(std::string_view first, std::string_view second) override {
+        sizes.push_back(first.size() + second.size());
+        bytes->append(first).append(second);
         return Status();
       }
       std::string* bytes;

@@ -37,6 +37,11 @@ class WriteLogEnv : public testing::MemoryEnv {
     sizes.push_back(bytes.size());
     return MemoryEnv::write(file, bytes);
   }
+  // One write of the system, as writev would make it.
+  Status write_two(FileId file, std::string_view first, std::string_view second) override {
+    sizes.push_back(first.size() + second.size());
+    return MemoryEnv::write(file, std::string(first) + std::string(second));
+  }
   void start_writeback(FileId) override { ++writebacks; }
   std::vector<std::size_t> sizes;
   int writebacks = 0;
