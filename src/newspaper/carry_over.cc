@@ -70,13 +70,15 @@ int copy_line_runs(const PageStreams& files, BoxTops* tops) {
                                              tops->passed.push_back(line.data());
                                              return false;
                                            }};
+  // The colour newspaper's lines are the longer: what it has in view is
+  // mostly what limits a run, and the plain one is then counted only once.
   std::size_t plain_lines = 0, colour_lines = 0;
-  std::string_view plain = files.old_plain->read_ahead_lines(SIZE_MAX, &article_start, &plain_lines);
-  if (plain_lines == 0) return 0;
-  std::string_view colour = files.old_colour->read_ahead_lines(plain_lines, nullptr, &colour_lines);
+  std::string_view colour = files.old_colour->read_ahead_lines(SIZE_MAX, nullptr, &colour_lines);
   if (colour_lines == 0) return 0;
-  if (colour_lines < plain_lines)
-    plain = files.old_plain->read_ahead_lines(colour_lines, nullptr, &plain_lines);
+  std::string_view plain = files.old_plain->read_ahead_lines(colour_lines, &article_start, &plain_lines);
+  if (plain_lines == 0) return 0;
+  if (plain_lines < colour_lines)
+    colour = files.old_colour->read_ahead_lines(plain_lines, nullptr, &colour_lines);
   int articles = 0;
   for (const char* top : tops->passed) articles += top < plain.data() + plain.size();
   files.new_plain->write_raw(plain);
