@@ -55,6 +55,21 @@ __attribute__((target("avx2"))) CountedLines count_avx2(std::string_view bytes, 
   return counted;
 }
 
+__attribute__((target("avx2"))) std::size_t find_either_avx2(std::string_view bytes, char a, char b) {
+  const __m256i as = _mm256_set1_epi8(a);
+  const __m256i bs = _mm256_set1_epi8(b);
+  std::size_t i = 0;
+  for (; i + 32 <= bytes.size(); i += 32) {
+    __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes.data() + i));
+    unsigned hits = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(here, as), _mm256_cmpeq_epi8(here, bs))));
+    if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(hits));
+  }
+  for (; i < bytes.size(); ++i)
+    if (bytes[i] == a || bytes[i] == b) break;
+  return i;
+}
+
 bool has_avx2() {
   static const bool avx2 = __builtin_cpu_supports("avx2");
   return avx2;
@@ -121,6 +136,18 @@ CountedLines count_bytes(std::string_view bytes, char before, std::size_t most) 
 }
 
 }  // namespace
+
+std::size_t find_either(std::string_view bytes, char a, char b) {
+#if defined(QUIREL_HAVE_AVX2_PATH)
+  if (has_avx2()) return find_either_avx2(bytes, a, b);
+#endif
+  // Where the first of each would be: memchr is fast, and the second search
+  // goes no further than the first found.
+  const void* first_a = std::memchr(bytes.data(), a, bytes.size());
+  std::size_t limit = first_a ? static_cast<std::size_t>(static_cast<const char*>(first_a) - bytes.data()) : bytes.size();
+  const void* first_b = std::memchr(bytes.data(), b, limit);
+  return first_b ? static_cast<std::size_t>(static_cast<const char*>(first_b) - bytes.data()) : limit;
+}
 
 std::vector<LineStepCount> line_step_counts() {
   std::vector<LineStepCount> counts;

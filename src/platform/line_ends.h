@@ -21,6 +21,10 @@ struct CountedLines {
 // first (pass any other byte when there is none).
 CountedLines count_line_steps(std::string_view bytes, char before, std::size_t most);
 
+// The offset of the first byte of `bytes` that is `a` or `b`, or the size of
+// `bytes` when there is none.
+std::size_t find_either(std::string_view bytes, char a, char b);
+
 // Every way of counting that this build has for this processor, the one
 // count_line_steps() takes first; all give the same counts.
 using LineStepCount = CountedLines (*)(std::string_view bytes, char before, std::size_t most);

@@ -54,6 +54,8 @@ bool TextReader::fill(std::size_t most) {
     line_end_ = 0;
     pos_ = 0;
   }
+  const void* kept_lf = std::memchr(buffer_.data(), '\n', end_);
+  first_lf_ = kept_lf ? static_cast<std::size_t>(static_cast<const char*>(kept_lf) - buffer_.data()) : end_;
   std::size_t got = 0;
   Status status = conversion_ ? read_converted(&got)
                               : source_->read(buffer_.data() + end_, std::min(most, buffer_.size() - end_), &got);
@@ -61,14 +63,25 @@ bool TextReader::fill(std::size_t most) {
     error_ = status;
     return false;
   }
-  if (const void* z = std::memchr(buffer_.data() + end_, ctrl_z, got)) {
-    got = static_cast<std::size_t>(static_cast<const char*>(z) - (buffer_.data() + end_));
-    file_done_ = true;
-  } else if (got == 0) {
-    file_done_ = true;
+  // The new bytes end at a Ctrl-Z; the first LF is noted on the way, so that
+  // a long line is looked through once.
+  char* fresh = buffer_.data() + end_;
+  std::size_t first = find_either(std::string_view(fresh, got), '\n', ctrl_z);
+  std::size_t z = first;
+  if (first < got && fresh[first] == '\n') {
+    const void* later = std::memchr(fresh + first, ctrl_z, got - first);
+    z = later ? static_cast<std::size_t>(static_cast<const char*>(later) - fresh) : got;
   }
+  if (z < got || got == 0) file_done_ = true;
+  got = std::min(got, z);
+  if (first_lf_ == end_) first_lf_ = end_ + std::min(first, got);
   end_ += got;
   return got > 0;
+}
+
+const char* TextReader::next_lf() const {
+  if (pos_ <= first_lf_) return first_lf_ < end_ ? buffer_.data() + first_lf_ : nullptr;
+  return static_cast<const char*>(std::memchr(buffer_.data() + pos_, '\n', end_ - pos_));
 }
 
 bool TextReader::more(std::size_t most) {
@@ -90,8 +103,8 @@ bool TextReader::start_line(std::string_view* start) {
   for (;;) {
     const char* p = buffer_.data() + pos_;
     std::size_t avail = end_ - pos_;
-    if (const void* nl = std::memchr(p, '\n', avail)) {
-      std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - p);
+    if (const char* nl = next_lf()) {
+      std::size_t n = static_cast<std::size_t>(nl - p);
       line_end_ = pos_ + n + 1;
       if (n > 0 && p[n - 1] == '\r') --n;
       *start = std::string_view(p, n);
@@ -124,8 +137,8 @@ void TextReader::walk_line(Piece piece, const TextWriter* out) {
     if (pos_ == end_ && !more(long_line && out ? out->block_room() : SIZE_MAX)) return;
     const char* p = buffer_.data() + pos_;
     std::size_t avail = end_ - pos_;
-    if (const void* nl = std::memchr(p, '\n', avail)) {
-      std::size_t n = static_cast<std::size_t>(static_cast<const char*>(nl) - p);
+    if (const char* nl = next_lf()) {
+      std::size_t n = static_cast<std::size_t>(nl - p);
       piece(std::string_view(p, n > 0 && p[n - 1] == '\r' ? n - 1 : n));
       pos_ += n + 1;
       return;

@@ -108,6 +108,8 @@ class TextReader {
   // fill(), and when it gives nothing and nothing is left unread, the
   // stream is at its end.
   bool more(std::size_t most = SIZE_MAX);
+  // The first LF from pos_ on in what is read, or null.
+  const char* next_lf() const;
   // get() with fewer than two bytes unread: a CR may still meet its LF.
   int get_near_end();
   // Reads the next block through conversion_ to end_; *got is 0 at the
@@ -131,6 +133,7 @@ class TextReader {
   std::size_t pos_ = 0;          // next byte to deliver
   std::size_t end_ = 0;          // end of the bytes read
   std::size_t line_end_ = 0;     // past the current line's LF, when start_line saw it
+  std::size_t first_lf_ = 0;     // the first LF the bytes read hold, or end_; no LF is before it
   bool file_done_ = false;       // no more bytes come from the file
   bool at_end_ = false;
   Status error_;
