@@ -58,11 +58,19 @@ __attribute__((target("avx2"))) CountedLines count_avx2(std::string_view bytes, 
 __attribute__((target("avx2"))) std::size_t find_either_avx2(std::string_view bytes, char a, char b) {
   const __m256i as = _mm256_set1_epi8(a);
   const __m256i bs = _mm256_set1_epi8(b);
+  auto hits_at = [&](std::size_t at) __attribute__((target("avx2"))) {
+    __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes.data() + at));
+    return _mm256_or_si256(_mm256_cmpeq_epi8(here, as), _mm256_cmpeq_epi8(here, bs));
+  };
   std::size_t i = 0;
+  // Four vectors a round while nothing is found, then one at a time.
+  for (; i + 128 <= bytes.size(); i += 128) {
+    __m256i any = _mm256_or_si256(_mm256_or_si256(hits_at(i), hits_at(i + 32)),
+                                  _mm256_or_si256(hits_at(i + 64), hits_at(i + 96)));
+    if (_mm256_movemask_epi8(any) != 0) break;
+  }
   for (; i + 32 <= bytes.size(); i += 32) {
-    __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes.data() + i));
-    unsigned hits = static_cast<unsigned>(
-        _mm256_movemask_epi8(_mm256_or_si256(_mm256_cmpeq_epi8(here, as), _mm256_cmpeq_epi8(here, bs))));
+    unsigned hits = static_cast<unsigned>(_mm256_movemask_epi8(hits_at(i)));
     if (hits != 0) return i + static_cast<std::size_t>(__builtin_ctz(hits));
   }
   for (; i < bytes.size(); ++i)

@@ -87,5 +87,21 @@ TEST(LineEnds, CountsAsStepByStep) {
   }
 }
 
+
+// The first of two bytes is found wherever it stands, before or after the
+// other, in runs of every length around the widths read at once.
+TEST(LineEnds, FindsTheFirstOfTwoBytes) {
+  for (std::size_t size : {0, 1, 31, 32, 33, 127, 128, 129, 300, 1000}) {
+    const std::string none(size, 'x');
+    EXPECT_EQ(find_either(none, '\n', '\x1A'), size) << size;
+    for (std::size_t at = 0; at < size; ++at) {
+      std::string bytes = none;
+      bytes[at] = at % 2 ? '\n' : '\x1A';
+      if (at + 5 < size) bytes[at + 5] = at % 2 ? '\x1A' : '\n';
+      ASSERT_EQ(find_either(bytes, '\n', '\x1A'), at) << "size " << size << ", at " << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quirel
