@@ -123,8 +123,13 @@ struct LinePair {
 // Whether a colour line carries its plain line's text: the clear-screen
 // lines differ by design, and so may the stamps of a box top, which each
 // file takes from the clock anew.
-LinePair read_line_pair(TextReader* plain, TextReader* colour) {
-  LinePair pair;
+// Reads the next line pair into *pair, whose strings keep their room from
+// one line to the next.
+void read_line_pair(TextReader* plain, TextReader* colour, LinePair* out) {
+  LinePair& pair = *out;
+  pair.plain_start.clear();
+  pair.colour_start.clear();
+  pair.same = false;
   VisibleText visible(colour);
   int p = plain->get(), c = visible.next();
   pair.plain_line = p != -1;
@@ -139,7 +144,7 @@ LinePair read_line_pair(TextReader* plain, TextReader* colour) {
     if (!plain_done) plain_done = line_end(p = plain->get());
     if (!colour_done) colour_done = line_end(c = visible.next());
   }
-  if (pair.plain_line != pair.colour_line) return pair;
+  if (pair.plain_line != pair.colour_line) return;
   if (pair.plain_start == layout::plain_clear_screen) {
     pair.same = pair.colour_start.empty();
   } else if (is_box_top(pair.plain_start) && is_box_top(pair.colour_start)) {
@@ -147,7 +152,6 @@ LinePair read_line_pair(TextReader* plain, TextReader* colour) {
   } else {
     pair.same = difference == std::string::npos;
   }
-  return pair;
 }
 
 // The headline of a box's middle line: between "╣ " and " ╠".
@@ -211,8 +215,9 @@ std::optional<Status> read_pair(Report* report, const NewsConfig& config, const 
                std::to_string(config.keep_days) + " days kept):");
   bool dropping = false, any = false;
   std::optional<std::string> box_top;  // of the article whose middle line comes next
+  LinePair line;
   for (;;) {
-    LinePair line = read_line_pair(plain, colour);
+    read_line_pair(plain, colour, &line);
     if (plain->failed()) return plain->error().about(config.plain_path);
     if (colour->failed()) return colour->error().about(config.colour_path);
     if (!line.plain_line && !line.colour_line) break;
