@@ -310,6 +310,14 @@ class WindowsEnv : public Env {
     return write_all(h, bytes);
   }
 
+  // WriteFile takes one piece: the two are joined, so that the file still
+  // gets the whole blocks the writer hands over.
+  Status write_two(FileId file, std::string_view first, std::string_view second) override {
+    joined_.assign(first.begin(), first.end());
+    joined_.insert(joined_.end(), second.begin(), second.end());
+    return write(file, std::string_view(joined_.data(), joined_.size()));
+  }
+
   Status sync(FileId file) override {
     HANDLE h = handle(file);
     if (h == INVALID_HANDLE_VALUE) return Status::failed("not an open file");
@@ -703,6 +711,7 @@ class WindowsEnv : public Env {
   }
 
   std::vector<Slot> slots_;
+  std::vector<char> joined_;  // the two pieces of a write_two()
   RetryWindow held_files_;
   Output stdout_, stderr_;
   HANDLE out_ = INVALID_HANDLE_VALUE;
