@@ -120,11 +120,10 @@ struct LinePair {
   bool same = false;                             // the same text (see below)
 };
 
-// Whether a colour line carries its plain line's text: the clear-screen
-// lines differ by design, and so may the stamps of a box top, which each
-// file takes from the clock anew.
-// Reads the next line pair into *pair, whose strings keep their room from
-// one line to the next.
+// Reads the next line pair into *out, whose strings keep their room from one
+// line to the next. `same` tells whether the colour line carries its plain
+// line's text: the clear-screen lines differ by design, and so may the
+// stamps of a box top, which each file takes from the clock anew.
 void read_line_pair(TextReader* plain, TextReader* colour, LinePair* out) {
   LinePair& pair = *out;
   pair.plain_start.clear();
