@@ -136,7 +136,7 @@ Status same_bytes(Env* env, const std::string& a, const std::string& b, bool* sa
 // kept only one end of the rename): that name is removed. A file with other
 // bytes under the waiting name is a new article of the same name and stays
 // for the next posting.
-Status move_article(Env* env, const ArticleMove& article) {
+Status move_article(Env* env, const ArticleMove& article, bool* removed) {
   Status moved = env->exists(article.to);
   if (!moved.ok() && !moved.not_found()) return moved.about(article.to);
   Status waiting = env->exists(article.from);
@@ -146,38 +146,66 @@ Status move_article(Env* env, const ArticleMove& article) {
   bool same = false;
   Status status = same_bytes(env, article.from, article.to, &same);
   if (!status.ok() || !same) return status.about(article.from);
+  *removed = true;
   return remove_if_there(env, article.from).about(article.from);
 }
 
-// Step 3: the renames and the sync of the directories. Stages already
-// renamed (by an interrupted run) are skipped, so it can be repeated.
-Status publish(Env* env, const Commit& commit) {
-  for (const Move& move : commit.moves) {
-    Status there = env->exists(move.stage);
-    if (there.not_found()) continue;
-    if (!there.ok()) return there.about(move.target);
-    Status status = env->rename(move.stage, move.target);
-    if (!status.ok()) return status.about(move.target);
-  }
-  if (commit.article) {
-    Status status = move_article(env, *commit.article);
-    if (!status.ok()) return status;
-  }
+// The folder `path` is in, as written ("" for a bare name). Two spellings
+// of one folder count as two: each is then synced, which is only one sync
+// more.
+std::string folder_of(const std::string& path) {
+  std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Syncs the folders of `paths`, each folder once, in the order first named.
+Status sync_folders(Env* env, const std::vector<std::string>& paths) {
   std::vector<std::string> synced;
-  for (const Move& move : commit.moves) synced.push_back(move.target);
-  if (commit.article) {
-    synced.push_back(commit.article->to);
-    synced.push_back(commit.article->from);
-  }
-  for (const std::string& path : synced) {
+  for (const std::string& path : paths) {
+    std::string folder = folder_of(path);
+    if (std::find(synced.begin(), synced.end(), folder) != synced.end()) continue;
+    synced.push_back(folder);
     Status status = env->sync_parent(path);
     if (!status.ok()) return status.about(path);
   }
   return Status();
 }
 
+// Step 3: the renames and the sync of the folders they changed, each folder
+// once. Stages already renamed (by an interrupted run) are skipped, so it can
+// be repeated. A rename between two folders is one step, made durable at
+// both of its ends by the sync of either: the article's posted folder is
+// synced, and its waiting folder only when a name was removed there.
+//
+// Where names are durable as they are renamed (Windows), only the last
+// newspaper's rename and the article's move are written through: the earlier
+// renames go to the disk with them.
+Status publish(Env* env, const Commit& commit) {
+  for (std::size_t i = 0; i < commit.moves.size(); ++i) {
+    const Move& move = commit.moves[i];
+    Status there = env->exists(move.stage);
+    if (there.not_found()) continue;
+    if (!there.ok()) return there.about(move.target);
+    Status status = i + 1 < commit.moves.size() ? env->rename_in_order(move.stage, move.target)
+                                                : env->rename(move.stage, move.target);
+    if (!status.ok()) return status.about(move.target);
+  }
+  std::vector<std::string> changed;
+  for (const Move& move : commit.moves) changed.push_back(move.target);
+  if (commit.article) {
+    bool removed = false;
+    Status status = move_article(env, *commit.article, &removed);
+    if (!status.ok()) return status;
+    changed.push_back(commit.article->to);
+    if (removed) changed.push_back(commit.article->from);
+  }
+  return sync_folders(env, changed);
+}
+
 // Step 4. Once the pair is in place nothing here can harm it: a working copy
-// or a marker left behind is removed by the next run.
+// or a marker left behind is removed by the next run. Nothing is synced: a
+// marker that a power cut brings back is completed again by the next run,
+// which finds the renames done.
 Status clean_up(Env* env) {
   // The working copies may be second names of the new newspapers: removing
   // them removes only the name.
@@ -185,9 +213,7 @@ Status clean_up(Env* env) {
     Status status = remove_if_there(env, name);
     if (!status.ok()) return status.about(name);
   }
-  Status status = remove_if_there(env, commit_marker_name);
-  if (status.ok()) status = env->sync_parent(commit_marker_name);
-  return status.about(commit_marker_name);
+  return remove_if_there(env, commit_marker_name).about(commit_marker_name);
 }
 
 // Tries `step` once more at once when it fails.
@@ -198,8 +224,8 @@ Status with_second_try(Step step) {
 }
 
 // Everything after the commit: the marker's folder synced, so that the
-// marker is durable before anything is moved (the run that wrote it may
-// have stopped before), then steps 3 and 4, each tried once more at once
+// marker (and the stages beside it) are durable before anything is moved
+// (the run that wrote it may have stopped before), then steps 3 and 4, each tried once more at once
 // when it fails. Returns the failure that keeps the pair from being put in
 // place; one of step 4 goes to *left. After either the marker stays for the
 // next run to finish.
@@ -269,9 +295,13 @@ Replacement replace_newspapers(Env* env, const NewsConfig& config, const Article
     status = stage(env, move);
     if (!status.ok()) break;
   }
-  for (const Move& move : moves) {
-    if (status.ok()) status = env->sync_parent(move.stage).about(move.target);
-  }
+  // The stages' names are durable before the marker's: a folder of theirs
+  // other than the marker's is synced now, the marker's own once after the
+  // commit, for the marker and the stages in it together.
+  std::vector<std::string> elsewhere;
+  for (const Move& move : moves)
+    if (folder_of(move.stage) != folder_of(commit_marker_name)) elsewhere.push_back(move.target);
+  if (status.ok()) status = sync_folders(env, elsewhere);
   // A request to stop is taken here at the latest: once the marker is
   // written the replacement runs to its end.
   if (status.ok() && env->stop_requested() != StopRequest::none)

@@ -1,18 +1,23 @@
 // Replacing the configured newspapers by the working copies, as a pair and
 // safely against a crash at any instant.
 //
-// 1. Each working copy is staged beside its configured newspaper, as
-//    "<path>.quirel-new": a second name for the working copy where the file
-//    system allows it, else a synced copy. Their directories are synced.
+// 1. Each working copy (synced by its writer) is staged beside its
+//    configured newspaper, as "<path>.quirel-new": a second name for the
+//    working copy where the file system allows it, else a synced copy. A
+//    folder of stages other than the working directory is synced.
 // 2. The commit marker QUIREL.CMT is written in the working directory (via a
 //    temporary name, synced): once it is renamed into place the replacement
-//    is decided. Its directory is synced.
+//    is decided. Its directory is synced, which makes the marker and the
+//    stages beside it durable together.
 //    When the run posts an article from a folder, the marker also names the
 //    article and the name it is to have in the posted folder.
 // 3. Each stage is renamed over its newspaper (one atomic step each), the
-//    article (if any) is moved to its posted name, and the directories of
-//    the newspapers and of the article's two names are synced.
-// 4. The working copies are removed, then the marker.
+//    article (if any) is moved to its posted name, and the folders of the
+//    newspapers and the article's posted folder are synced, each folder once.
+// 4. The working copies are removed, then the marker, without a sync: a
+//    marker that a power cut brings back finds its renames made.
+// With everything in one folder a run makes five syncs: the two working
+// copies, the marker, the folder before the renames and after them.
 // Each step after the commit is tried once more at once when it fails.
 // A run that finds the marker makes it durable and completes steps 3 and 4
 // before anything else, so after a crash the pair is either both old (no

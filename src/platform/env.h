@@ -77,8 +77,13 @@ class Env {
   virtual Status close(FileId file) = 0;
 
   // Moves `from` to `to` in one step, replacing a file at `to`. Fails across
-  // volumes.
+  // volumes. Durable once the folder of either end is synced, or on a
+  // system without such syncs (Windows) as it returns, with every change of
+  // names before it.
   virtual Status rename(const std::string& from, const std::string& to) = 0;
+  // The same move, durable only as names are made durable after it: on
+  // Windows by the next rename(), which writes it through with itself.
+  virtual Status rename_in_order(const std::string& from, const std::string& to) { return rename(from, to); }
   // Gives the file at `from` a second name `to` without copying it. Fails
   // across volumes and where the file system has no such links.
   virtual Status link(const std::string& from, const std::string& to) = 0;
@@ -107,8 +112,9 @@ class Env {
   // only when that cannot be told.
   virtual Status identify(const std::string& path, PathIdentity* identity) = 0;
   // Gives the file at `to` the permission bits and group of the file at
-  // `from`, and its owner where this process may set it, durably. not_found
-  // when nothing is at `from`.
+  // `from`, and its owner where this process may set it; they are durable
+  // with the next sync on the volume, as names are. not_found when nothing
+  // is at `from`.
   virtual Status copy_attributes(const std::string& from, const std::string& to) = 0;
   // Makes the directory entries of the folder holding `path` durable.
   virtual Status sync_parent(const std::string& path) = 0;

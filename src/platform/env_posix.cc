@@ -292,10 +292,12 @@ class PosixEnv : public Env {
       return status;
     }
     // The permission bits only: set-user-ID and the like are never carried
-    // onto a file whose bytes come from an article.
+    // onto a file whose bytes come from an article. Owner and mode are
+    // journalled with the names: the sync that makes the stage's name
+    // durable (of the marker, or of its folder) takes them along, so they
+    // need no sync of their own.
     Status status;
     if (fchmod(fd, st.st_mode & 0777) != 0) status = from_errno(errno);
-    if (status.ok() && fsync(fd) != 0 && !nothing_to_sync(errno)) status = from_errno(errno);
     ::close(fd);
     return status;
   }

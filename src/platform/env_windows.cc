@@ -344,10 +344,13 @@ class WindowsEnv : public Env {
   }
 
   Status rename(const std::string& from, const std::string& to) override {
-    const std::wstring source = file_path(from), target = file_path(to);
-    return retry_while_held(held_for_rename, [&] {
-      return MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    });
+    return move(from, to, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  }
+
+  // NTFS keeps the changes of names in its journal in order: the next
+  // rename written through takes this one to the disk with it.
+  Status rename_in_order(const std::string& from, const std::string& to) override {
+    return move(from, to, MOVEFILE_REPLACE_EXISTING);
   }
 
   Status link(const std::string& from, const std::string& to) override {
@@ -640,6 +643,11 @@ class WindowsEnv : public Env {
   void console_write_error(std::string_view text) override { stderr_.write(text); }
 
  private:
+  Status move(const std::string& from, const std::string& to, DWORD flags) {
+    const std::wstring source = file_path(from), target = file_path(to);
+    return retry_while_held(held_for_rename, [&] { return MoveFileExW(source.c_str(), target.c_str(), flags); });
+  }
+
   // Runs `attempt` (a Win32 call returning BOOL) until it succeeds, fails
   // with an error that `held` does not take for a file held open by another
   // program, or the run's retry window closes.

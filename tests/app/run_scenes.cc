@@ -98,6 +98,9 @@ const std::vector<Scene>& scenes() {
     list.push_back(make_scene("article on a large old newspaper", "NEWS.BBS", "NEWS.CLR", "YY", 3, {"article.txt"}));
     list.push_back(make_scene("newspapers in a subdirectory", "news/NEWS.BBS", "news/NEWS.CLR", "NN", 1, {"article.txt"}));
     list.push_back(make_scene("newspapers in two directories", "NEWS.BBS", "colour/NEWS.CLR", "NY", 1, {"article.txt"}));
+    list.push_back(
+        make_scene("newspapers in two directories apart from the marker", "plain/NEWS.BBS", "colour/NEWS.CLR", "NN", 1,
+                   {"article.txt"}));
     list.push_back(make_scene("first run", "NEWS.BBS", "NEWS.CLR", "NY", 0, {"article.txt"}));
     list.push_back(make_scene("run without article", "NEWS.BBS", "NEWS.CLR", "NN", 2, {}));
     list.push_back(interrupted_scene(list[0]));

@@ -1,9 +1,11 @@
 // The real binary's durability calls, read from a system call trace (strace)
-// of whole runs: one where the stages are second names of the working
-// copies, one where the newspapers are on another volume and the stages are
-// copies. The replacement is safe against a power cut only if each file's
-// data and each new name are on the disk before the step that relies on
-// them. Runs only natively on Linux.
+// of whole runs: where the stages are second names of the working copies,
+// beside the marker or in a folder of their own, and where the newspapers
+// are on another volume and the stages are copies. The replacement is safe
+// against a power cut only if each file's data and each new name are on the
+// disk before the step that relies on them; and each sync costs a journal
+// commit (tens of milliseconds on an SD card), so a run makes no more than
+// those. Runs only natively on Linux.
 #include <stdlib.h>
 #include <sys/stat.h>
 
@@ -112,23 +114,33 @@ class E2ESyncOrder : public ::testing::Test {
     work = real_path(box.dir());
   }
 
-  // Makes an old pair in `news` (relative to the working directory), then
-  // runs quirel with an article under strace, with `extra` options.
-  Result traced_run(const std::string& news, const std::vector<std::string>& extra = {}) {
+  // Makes an old pair in `news` (relative to the working directory; "" for
+  // the working directory itself), then runs quirel with an article under
+  // strace, with `extra` options; with `post_from`, the article waits in
+  // incoming and is posted from there.
+  Result traced_run(const std::string& news, const std::vector<std::string>& extra = {}, bool post_from = false) {
+    const std::string folder = news.empty() ? "" : news + "/";
     ConfigLines config;
-    config.plain_path = news + "/NEWS.BBS";
-    config.colour_path = news + "/NEWS.CLR";
+    config.plain_path = folder + "NEWS.BBS";
+    config.colour_path = folder + "NEWS.CLR";
     box.write("QUIREL.CFG", config.text());
     box.write("old.txt", "Standing article\r\nIts body.\r\n");
     EXPECT_EQ(run_quirel(box.dir(), {"old.txt"}).status, 0);
     old_plain = box.read(config.plain_path);
-    box.write("a.txt", "New article\r\nIts body.\r\n");
+    std::vector<std::string> arguments = {"a.txt"};
+    if (post_from) {
+      box.make_dir("incoming");
+      box.write("incoming/a.txt", "New article\r\nIts body.\r\n");
+      arguments = {"--post-from", "incoming"};
+    } else {
+      box.write("a.txt", "New article\r\nIts body.\r\n");
+    }
     // LeakSanitizer cannot run under ptrace; a sanitizer build is traced
     // without it.
     std::vector<std::string> tool = {"strace", "-E", "ASAN_OPTIONS=detect_leaks=0", "-o", box.path("trace")};
     tool.insert(tool.end(), traced_calls.begin(), traced_calls.end());
     tool.insert(tool.end(), extra.begin(), extra.end());
-    Result r = run_quirel_under(box.dir(), tool, {"a.txt"});
+    Result r = run_quirel_under(box.dir(), tool, arguments);
     trace = box.read("trace");
     std::remove(box.path("trace").c_str());
     return r;
@@ -144,6 +156,14 @@ class E2ESyncOrder : public ::testing::Test {
       std::string working, target;
     } pair[] = {{work + "/TEMP.BBS", news_dir + "/NEWS.BBS"}, {work + "/TEMP.CLR", news_dir + "/NEWS.CLR"}};
 
+    std::size_t first_rename = none, last_rename = 0;
+    for (const Newspaper& n : pair) {
+      std::size_t at = find(calls, is(Call::rename, n.target + ".quirel-new", n.target), commit);
+      ASSERT_NE(at, none) << n.target << " is never renamed into place";
+      first_rename = std::min(first_rename, at);
+      last_rename = std::max(last_rename, at);
+    }
+
     for (const Newspaper& n : pair) {
       std::string stage = n.target + ".quirel-new";
       std::size_t made = find(calls, [&](const Call& c) {
@@ -158,20 +178,19 @@ class E2ESyncOrder : public ::testing::Test {
         durable = find(calls, is(Call::sync, stage), made);
         EXPECT_LT(durable, commit) << "the copy " << stage << " is not synced before the commit";
       }
-      EXPECT_LT(find(calls, is(Call::sync_dir, parent(stage)), std::min(durable, commit)), commit)
-          << stage << "'s directory is not synced before the marker is renamed into place";
+      // Beside the marker, the one sync of their folder after the commit
+      // makes the stage and the marker durable together; elsewhere the
+      // stage's folder is synced before the marker gets its name.
+      std::size_t folder_synced = find(calls, is(Call::sync_dir, parent(stage)), durable);
+      if (parent(stage) == parent(marker))
+        EXPECT_LT(folder_synced, first_rename) << stage << "'s directory is not synced before the renames";
+      else
+        EXPECT_LT(folder_synced, commit) << stage << "'s directory is not synced before the marker is renamed into place";
     }
 
     std::size_t marker_made = find(calls, is(Call::create, marker_temp));
     EXPECT_LT(find(calls, is(Call::sync, marker_temp), marker_made), commit)
         << "the marker is not synced before it is renamed";
-    std::size_t first_rename = none, last_rename = 0;
-    for (const Newspaper& n : pair) {
-      std::size_t at = find(calls, is(Call::rename, n.target + ".quirel-new", n.target), commit);
-      ASSERT_NE(at, none) << n.target << " is never renamed into place";
-      first_rename = std::min(first_rename, at);
-      last_rename = std::max(last_rename, at);
-    }
     EXPECT_LT(find(calls, is(Call::sync_dir, parent(marker)), commit), first_rename)
         << "the marker's directory is not synced after its rename and before the newspapers are renamed";
     std::size_t unmarked = find(calls, is(Call::remove, marker), commit);
@@ -181,12 +200,20 @@ class E2ESyncOrder : public ::testing::Test {
           << parent(n.target) << " is not synced after the renames and before the marker is removed";
   }
 
+  // The syncs of files and folders in the trace.
+  int sync_count() const {
+    int count = 0;
+    for (const Call& call : read_trace(trace, work)) count += call.kind == Call::sync || call.kind == Call::sync_dir;
+    return count;
+  }
+
   void expect_new_pair(const std::string& news) {
-    std::string plain = box.read(news + "/NEWS.BBS");
+    const std::string folder = news.empty() ? "" : news + "/";
+    std::string plain = box.read(folder + "NEWS.BBS");
     EXPECT_NE(plain.find("New article"), std::string::npos) << "the new article is not in the newspaper";
     EXPECT_NE(plain.find(old_plain.substr(old_plain.find("Standing article"))), std::string::npos)
         << "the old article is lost";
-    expect_pair_in_step(plain, box.read(news + "/NEWS.CLR"));
+    expect_pair_in_step(plain, box.read(folder + "NEWS.CLR"));
   }
 
   Sandbox box;
@@ -199,6 +226,35 @@ TEST_F(E2ESyncOrder, ARunThatLinksSyncsEachFileAndNameBeforeTheStepThatNeedsIt) 
   ASSERT_EQ(r.status, 0) << r.err;
   expect_sync_order(work + "/news", true);
   expect_new_pair("news");
+}
+
+// Everything in the working directory: the two working copies, the marker,
+// and the folder once before the renames and once after them.
+TEST_F(E2ESyncOrder, ARunWithEverythingInOneFolderSyncsFiveTimes) {
+  Result r = traced_run("");
+  ASSERT_EQ(r.status, 0) << r.err;
+  expect_sync_order(work, true);
+  expect_new_pair("");
+  EXPECT_EQ(sync_count(), 5) << trace;
+}
+
+// Posting from a folder adds the sync of the posted folder, which takes the
+// article's move out of incoming to the disk at both of its ends, and once a
+// batch the sync that makes the posted folder's own name durable.
+TEST_F(E2ESyncOrder, APostFromAFolderSyncsItsMoveOnce) {
+  Result r = traced_run("", {}, true);
+  ASSERT_EQ(r.status, 0) << r.err;
+  expect_sync_order(work, true);
+  expect_new_pair("");
+  std::vector<Call> calls = read_trace(trace, work);
+  std::size_t moved = find(calls, [&](const Call& c) {
+    return c.kind == Call::rename && c.path == work + "/incoming/a.txt" && parent(c.to) == work + "/incoming/posted";
+  });
+  ASSERT_NE(moved, none) << trace;
+  EXPECT_LT(find(calls, is(Call::sync_dir, work + "/incoming/posted"), moved),
+            find(calls, is(Call::remove, work + "/QUIREL.CMT"), moved))
+      << "the posted folder is not synced after the move and before the marker is removed\n" << trace;
+  EXPECT_LE(sync_count(), 7) << trace;
 }
 
 TEST_F(E2ESyncOrder, ARunThatCopiesToAnotherVolumeSyncsEachFileAndNameBeforeTheStepThatNeedsIt) {
