@@ -2,12 +2,15 @@
 //   bench_generate config FILE     the configuration the pairs are written for
 //   bench_generate article FILE    a new article of about 2 KB
 //   bench_generate pair DIR ARTICLES [--long-line BYTES] [--kept COUNT]
+//                       [--lines N --width W]
 // A pair is DIR/NEWS.BBS and DIR/NEWS.CLR, newest article first, ending in
 // the end mark, with DIR/MANIFEST telling the checker where the title block
 // ends and where the first expired article begins. Dates are counted back
 // from today: all articles lie within the days to keep, or with --kept only
 // the first COUNT do and the others are older. --long-line puts one body line
-// of BYTES characters into the middle article.
+// of BYTES characters into the middle article. --lines and --width give every
+// article N body lines of about W characters (a screenful: 10 and 64)
+// instead of 22 to 30 lines of 50 to 79.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -44,7 +47,16 @@ int age_of(long index, long count, long kept) {
   return keep_days + 1 + static_cast<int>((index - kept) * 3650 / count);
 }
 
-int write_pair(const std::string& dir, long count, std::size_t long_bytes, long kept) {
+// An article of `lines` body lines of `width` characters or a few less.
+Article short_article(std::uint64_t seed, int lines, int width) {
+  Random random(seed);
+  Article article;
+  article.headline = words_up_to(&random, static_cast<std::size_t>(random.between(8, headline_limit)));
+  for (int i = 0; i < lines; ++i) article.body.push_back(words_up_to(&random, static_cast<std::size_t>(width)));
+  return article;
+}
+
+int write_pair(const std::string& dir, long count, std::size_t long_bytes, long kept, int lines, int width) {
   std::FILE* plain_file = std::fopen((dir + "/NEWS.BBS").c_str(), "wb");
   std::FILE* colour_file = std::fopen((dir + "/NEWS.CLR").c_str(), "wb");
   if (!plain_file || !colour_file) {
@@ -62,7 +74,8 @@ int write_pair(const std::string& dir, long count, std::size_t long_bytes, long 
       colour_cut = colour_size + colour.size();
       cut = true;
     }
-    Article article = make_article(static_cast<std::uint64_t>(i) + 1);
+    Article article = lines > 0 ? short_article(static_cast<std::uint64_t>(i) + 1, lines, width)
+                                : make_article(static_cast<std::uint64_t>(i) + 1);
     if (long_bytes > 0 && i == count / 2) article.body.insert(article.body.begin() + 2, long_line(long_bytes));
     Random clock(static_cast<std::uint64_t>(i) + 99);
     std::string date = date_stamp_days_ago(age_of(i, count, kept));
@@ -91,7 +104,7 @@ int write_pair(const std::string& dir, long count, std::size_t long_bytes, long 
 int usage() {
   std::fprintf(stderr,
                "usage: bench_generate config FILE | article FILE |"
-               " pair DIR ARTICLES [--long-line BYTES] [--kept COUNT]\n");
+               " pair DIR ARTICLES [--long-line BYTES] [--kept COUNT] [--lines N --width W]\n");
   return 2;
 }
 
@@ -109,15 +122,20 @@ int main(int argc, char** argv) {
   long count = std::atol(argv[3]);
   long kept = count;
   std::size_t long_bytes = 0;
+  int lines = 0, width = 0;
   for (int i = 4; i + 1 < argc; i += 2) {
     std::string option = argv[i];
     if (option == "--long-line")
       long_bytes = std::strtoull(argv[i + 1], nullptr, 10);
     else if (option == "--kept")
       kept = std::atol(argv[i + 1]);
+    else if (option == "--lines")
+      lines = std::atoi(argv[i + 1]);
+    else if (option == "--width")
+      width = std::atoi(argv[i + 1]);
     else
       return usage();
   }
-  if (count < 1 || kept < 0 || (argc - 4) % 2 != 0) return usage();
-  return write_pair(argv[2], count, long_bytes, kept);
+  if (count < 1 || kept < 0 || (argc - 4) % 2 != 0 || lines < 0 || (lines > 0) != (width >= 10)) return usage();
+  return write_pair(argv[2], count, long_bytes, kept, lines, width);
 }
