@@ -52,6 +52,14 @@ std::string padded(std::string text, std::size_t width) {
 
 std::string flag(bool on) { return on ? "on" : "off"; }
 
+// An article's age in its column: "10 days old", or for a date after today
+// (a clock that was ahead when it was posted) "in 3 days".
+std::string age_text(long age) {
+  const long days = age < 0 ? -age : age;
+  const std::string count = std::to_string(days) + (days == 1 ? " day" : " days");
+  return age < 0 ? "in " + count : count + " old";
+}
+
 void list_settings(Report* report, const NewsConfig& c) {
   const std::string values[13] = {
       printable(c.plain_path),
@@ -167,25 +175,6 @@ std::string date_text(const std::string& box_top) {
   return rest.substr(0, rest.find(' '));
 }
 
-struct Opened {
-  FileId file = no_file;
-  std::unique_ptr<TextReader> reader;
-  Status status;
-};
-
-Opened open_newspaper(Env* env, const std::string& path) {
-  Opened opened;
-  opened.status = env->open_read(path, &opened.file);
-  if (opened.status.ok()) opened.reader = std::make_unique<TextReader>(env, opened.file);
-  return opened;
-}
-
-void close_newspaper(Env* env, Opened* opened) {
-  opened->reader.reset();
-  if (opened->file != no_file) env->close(opened->file);
-  opened->file = no_file;
-}
-
 // Where a newspaper goes, as the replacement will put it there. Fails as
 // the replacement would when its folder is missing.
 Status describe_place(Report* report, Env* env, const std::string& which, const std::string& path,
@@ -235,8 +224,7 @@ std::optional<Status> read_pair(Report* report, const NewsConfig& config, const 
       bool readable = parse_article_date(date, &year, &month, &day);
       long age = article_age(date, today);
       if (age > config.keep_days) dropping = true;
-      std::string when = readable ? padded(std::to_string(age) + (age == 1 || age == -1 ? " day old" : " days old"), 14)
-                                  : "date unreadable, counted as today's  ";
+      std::string when = readable ? padded(age_text(age), 13) + " " : "date unreadable, counted as today's  ";
       report->line("  " + padded(printable(date_text(*box_top)), 11) + when + (dropping ? "dropped  " : "kept     ") +
                    cp437::printable_utf8(headline_of(line.plain_start)));
       any = true;
@@ -248,9 +236,8 @@ std::optional<Status> read_pair(Report* report, const NewsConfig& config, const 
   return std::nullopt;
 }
 
-}  // namespace
-
-int run_check(Env* env) {
+// What the check says, to its result.
+int report_check(Env* env) {
   Report report(env);
   NewsConfig config;
   Status error;
@@ -272,55 +259,47 @@ int run_check(Env* env) {
   NewsConfig resolved = config;
   Status followed = follow_newspaper_links(env, &resolved);
   if (!followed.ok()) return report.fail(Message::unable_read_old, followed.reason);
-  Status collision;
-  Status checked = check_newspaper_paths(env, resolved, &collision);
-  if (!checked.ok()) return report.fail(Message::unable_read_old, checked.reason);
-  if (!collision.ok()) return report.fail(Message::unable_create_working, collision.reason);
-
-  Opened plain = open_newspaper(env, resolved.plain_path);
-  Opened colour = open_newspaper(env, resolved.colour_path);
+  // The pair is checked and opened as a run does it, by the run's own
+  // steps, so that the check and the run cannot disagree.
+  if (std::optional<Message> refused = check_newspapers(env, resolved, &error))
+    return report.fail(*refused, as_configured(error.reason, config, resolved));
+  WorkingFiles pair;
   auto fail = [&](Message message, const std::string& detail) {
-    close_newspaper(env, &plain);
-    close_newspaper(env, &colour);
+    close_working_files(env, &pair);
     return report.fail(message, detail);
   };
-  for (auto [opened, path] : {std::pair{&plain, &config.plain_path}, std::pair{&colour, &config.colour_path}})
-    if (!opened->status.ok() && !opened->status.not_found())
-      return fail(Message::unable_read_old, opened->status.about(*path).reason);
-  if (plain.status.not_found() != colour.status.not_found()) {
-    const std::string& there = plain.status.ok() ? config.plain_path : config.colour_path;
-    const std::string& missing = plain.status.ok() ? config.colour_path : config.plain_path;
-    Status status = (plain.status.ok() ? colour.status : plain.status).about(missing);
-    return fail(Message::old_pair_incomplete, status.reason + ", but " + there + " exists");
-  }
+  if (std::optional<Message> refused = open_old_newspapers(env, resolved, &pair, &error))
+    return fail(*refused, as_configured(error.reason, config, resolved));
 
   report.line("Newspapers:");
   std::string here;
   Status status = env->volume_of(config_file_name, &here);
   if (status.ok())
-    status = describe_place(&report, env, "plain", config.plain_path, resolved.plain_path, plain.status.ok(), here);
+    status = describe_place(&report, env, "plain", config.plain_path, resolved.plain_path, pair.old_plain != nullptr,
+                            here);
   if (status.ok())
-    status = describe_place(&report, env, "colour", config.colour_path, resolved.colour_path, colour.status.ok(), here);
+    status = describe_place(&report, env, "colour", config.colour_path, resolved.colour_path,
+                            pair.old_colour != nullptr, here);
   if (!status.ok()) return fail(Message::unable_replace_newspaper, status.reason);
 
-  if (plain.reader) {
-    PairState pair;
-    if (std::optional<Status> failed = read_pair(&report, config, env->now(), plain.reader.get(), colour.reader.get(), &pair))
+  if (pair.old_plain) {
+    PairState state;
+    if (std::optional<Status> failed =
+            read_pair(&report, config, env->now(), pair.old_plain.get(), pair.old_colour.get(), &state))
       return fail(Message::unable_read_old, failed->reason);
-    close_newspaper(env, &plain);
-    close_newspaper(env, &colour);
-    report.line("Pair: " + printable(config.plain_path) + " " + std::to_string(pair.plain_lines) + " lines, " +
-                printable(config.colour_path) + " " + std::to_string(pair.colour_lines) + " lines");
-    if (pair.first_difference == 0)
+    close_working_files(env, &pair);
+    report.line("Pair: " + printable(config.plain_path) + " " + std::to_string(state.plain_lines) + " lines, " +
+                printable(config.colour_path) + " " + std::to_string(state.colour_lines) + " lines");
+    if (state.first_difference == 0)
       report.line("  in step: the same text line for line, colours aside");
     else
-      report.warn("  out of step from line " + std::to_string(pair.first_difference) +
+      report.warn("  out of step from line " + std::to_string(state.first_difference) +
                   ": the two newspapers do not carry the same text there");
     auto mark_at = [](long line, long lines) {
       return line == 0 ? std::string("none") : "line " + std::to_string(line) + " of " + std::to_string(lines);
     };
-    report.line("  end mark: " + mark_at(pair.plain_end_mark, pair.plain_lines) + " in the plain newspaper, " +
-                mark_at(pair.colour_end_mark, pair.colour_lines) + " in the colour one");
+    report.line("  end mark: " + mark_at(state.plain_end_mark, state.plain_lines) + " in the plain newspaper, " +
+                mark_at(state.colour_end_mark, state.colour_lines) + " in the colour one");
   }
 
   if (marker.ok())
@@ -345,6 +324,17 @@ int run_check(Env* env) {
   report.line("Result: a run now would succeed, with " + std::to_string(report.warnings()) +
               (report.warnings() == 1 ? " warning" : " warnings"));
   return would_warn;
+}
+
+}  // namespace
+
+int run_check(Env* env) {
+  int result = report_check(env);
+  if (Status written = env->console_close_output(); !written.ok()) {
+    env->console_write_error("quirel: writing the check to standard output failed (" + written.reason + ")\n");
+    return would_fail;
+  }
+  return result;
 }
 
 }  // namespace quirel

@@ -12,7 +12,8 @@ namespace quirel {
 // are streamed, never held whole. Returns 0 when a run now would succeed
 // without a warning, 2 when it would succeed with warnings or the pair is
 // out of step, and 1 when it would fail; the run's message for that goes to
-// standard error.
+// standard error. Also 1, with a message naming standard output, when the
+// report could not all be written there.
 int run_check(Env* env);
 
 }  // namespace quirel

@@ -84,10 +84,18 @@ const std::string_view usage_text =
     "\n"
     "An article whose name begins with '-' is given as ./-name.\n"
     "Exit status:\n"
-    "  0  a complete run\n"
-    "  1  an error; both newspapers stay as they were\n"
-    "  3  committed but not finished: the article is posted (do not post it\n"
-    "     again) and the next run puts the new newspapers in place\n";
+    "  0    a complete run; --check: a run now would succeed\n"
+    "  1    an error; both newspapers stay as they were (but --post-from has\n"
+    "       posted the articles it did not refuse)\n"
+    "  2    --check only: a run would succeed, with warnings, or the pair is\n"
+    "       out of step\n"
+    "  3    committed but not finished: the article is posted (do not post it\n"
+    "       again) and the next run puts the new newspapers in place\n"
+    "  130  stopped by Ctrl+C\n"
+    "  143  stopped by a service stop, a shutdown, a hangup or a closed window\n"
+    "       (SIGTERM, SIGHUP, Ctrl+Break)\n"
+    "  After 130 or 143 the newspapers are as they were, or the article is\n"
+    "  posted when the run says the next run completes the replacement.\n";
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments, bool windows) {
   // "/?" names no file on Windows; elsewhere it is a path like any other.

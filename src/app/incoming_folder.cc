@@ -26,8 +26,8 @@ std::vector<FileEntry> waiting_articles(const std::vector<FileEntry>& files) {
   return articles;
 }
 
-std::string path_in(const std::string& folder, std::string_view name) {
-  bool backslash = folder.find('\\') != std::string::npos && folder.find('/') == std::string::npos;
+std::string path_in(const std::string& folder, std::string_view name, bool windows) {
+  bool backslash = windows && !(folder.find('/') != std::string::npos && folder.find('\\') == std::string::npos);
   std::string path = folder;
   if (!path.empty() && path.back() != '/' && path.back() != '\\') path += backslash ? '\\' : '/';
   path.append(name);

@@ -21,9 +21,10 @@ bool is_article_name(std::string_view name);
 // newest ends on top of the newspaper.
 std::vector<FileEntry> waiting_articles(const std::vector<FileEntry>& files);
 
-// `name` inside `folder`, joined with the separator the folder's path uses
-// ('/' unless it uses only '\').
-std::string path_in(const std::string& folder, std::string_view name);
+// `name` inside `folder`, joined with the system's separator: with
+// `windows` '\' unless the folder's path uses only '/', so that
+// INCOMING\posted\A.TXT reads as Windows writes it; elsewhere '/'.
+std::string path_in(const std::string& folder, std::string_view name, bool windows);
 
 // The name an article gets in the posted folder: its name with the run's
 // date and time before the extension, MEETING-20261222-1005.TXT, and from

@@ -109,6 +109,33 @@ Status follow_newspaper_links(Env* env, NewsConfig* config) {
   return Status();
 }
 
+std::string as_configured(std::string_view detail, const NewsConfig& configured, const NewsConfig& resolved) {
+  const std::pair<const std::string*, const std::string*> names[] = {
+      {&resolved.plain_path, &configured.plain_path}, {&resolved.colour_path, &configured.colour_path}};
+  // A path stands on its own: after a blank or at the start, and before
+  // the ": " of its reason, a blank, a comma or the end.
+  auto ends_path = [&](std::size_t at) {
+    return at == detail.size() || detail[at] == ':' || detail[at] == ' ' || detail[at] == ',' || detail[at] == ';';
+  };
+  std::string named;
+  std::size_t at = 0;
+  while (at < detail.size()) {
+    bool replaced = false;
+    if (at == 0 || detail[at - 1] == ' ') {
+      for (auto [from, to] : names) {
+        if (*from == *to || from->empty() || !detail.substr(at).starts_with(*from) || !ends_path(at + from->size()))
+          continue;
+        named += *to;
+        at += from->size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) named += detail[at++];
+  }
+  return named;
+}
+
 Status open_article(Env* env, const std::string& path, FileId* file, std::unique_ptr<TextReader>* stream) {
   FileId check_file = no_file;
   Status status = env->open_read(path, &check_file);
@@ -136,18 +163,29 @@ Status open_article(Env* env, const std::string& path, FileId* file, std::unique
 std::optional<Message> open_working_files(Env* env, const NewsConfig& config,
                                           const std::optional<std::string>& article_path, WorkingFiles* files,
                                           Status* error) {
-  // A newspaper that is one of the run's own files, or both newspapers one
-  // file, would be overwritten by the run itself.
-  Status collision;
-  Status checked = check_newspaper_paths(env, config, &collision);
-  if (!checked.ok()) return failed(Message::unable_read_old, checked, error);
-  if (!collision.ok()) return failed(Message::unable_create_working, collision, error);
+  if (std::optional<Message> refused = check_newspapers(env, config, error)) return refused;
   Status removed = remove_leftover_working_copies(env);
   if (!removed.ok()) return failed(Message::unable_create_working, removed, error);
   if (article_path) {
     Status status = open_new_article(env, *article_path, files);
     if (!status.ok()) return failed(Message::unable_read_article, status, error);
   }
+  if (std::optional<Message> refused = open_old_newspapers(env, config, files, error)) return refused;
+  Status status = create_working(env, working_plain_name, &files->new_plain_file, &files->new_plain);
+  if (status.ok()) status = create_working(env, working_colour_name, &files->new_colour_file, &files->new_colour);
+  if (!status.ok()) return failed(Message::unable_create_working, status, error);
+  return std::nullopt;
+}
+
+std::optional<Message> check_newspapers(Env* env, const NewsConfig& config, Status* error) {
+  Status collision;
+  Status checked = check_newspaper_paths(env, config, &collision);
+  if (!checked.ok()) return failed(Message::unable_read_old, checked, error);
+  if (!collision.ok()) return failed(Message::unable_create_working, collision, error);
+  return std::nullopt;
+}
+
+std::optional<Message> open_old_newspapers(Env* env, const NewsConfig& config, WorkingFiles* files, Status* error) {
   Status plain = open_old(env, config.plain_path, &files->old_plain_file, &files->old_plain);
   if (!plain.ok() && !plain.not_found()) return failed(Message::unable_read_old, plain, error);
   Status colour = open_old(env, config.colour_path, &files->old_colour_file, &files->old_colour);
@@ -158,9 +196,6 @@ std::optional<Message> open_working_files(Env* env, const NewsConfig& config,
     missing.reason += ", but " + there + " exists";
     return failed(Message::old_pair_incomplete, missing, error);
   }
-  Status status = create_working(env, working_plain_name, &files->new_plain_file, &files->new_plain);
-  if (status.ok()) status = create_working(env, working_colour_name, &files->new_colour_file, &files->new_colour);
-  if (!status.ok()) return failed(Message::unable_create_working, status, error);
   return std::nullopt;
 }
 

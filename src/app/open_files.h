@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/messages.h"
 #include "config/news_config.h"
@@ -14,6 +15,11 @@ namespace quirel {
 // to, so that the newspaper is read, staged and replaced where it is and the
 // link stays a link. On failure returns the path and the reason.
 Status follow_newspaper_links(Env* env, NewsConfig* config);
+
+// `detail`, the file and reason of a failure met with the newspapers of
+// `resolved` (as follow_newspaper_links gave them), with each newspaper named
+// as `configured` writes it, never by the target of its link.
+std::string as_configured(std::string_view detail, const NewsConfig& configured, const NewsConfig& resolved);
 
 // Opens the article at `path` as a text stream: first reads it through once
 // to tell whether it is UTF-8, then opens it again, converted to code page
@@ -30,6 +36,19 @@ Status open_article(Env* env, const std::string& path, FileId* file, std::unique
 std::optional<Message> open_working_files(Env* env, const NewsConfig& config,
                                           const std::optional<std::string>& article_path, WorkingFiles* files,
                                           Status* error);
+
+// The first checks of a run, before it touches a file: a newspaper that is
+// one of the run's own files, or both newspapers one file, would be
+// overwritten by the run itself. On failure returns the message to show,
+// with the path and why in *error.
+std::optional<Message> check_newspapers(Env* env, const NewsConfig& config, Status* error);
+
+// Opens the old newspapers as a run reads them. One that does not exist is
+// absent; one that exists but is no file to read (a directory, a device, a
+// FIFO) or cannot be opened, or one of the pair without the other, is an
+// error: the message to show, with the file and the reason in *error and
+// what was opened still open.
+std::optional<Message> open_old_newspapers(Env* env, const NewsConfig& config, WorkingFiles* files, Status* error);
 
 // Flushes, syncs and closes both working copies. False, with the working
 // copy's name and the reason in *error, when anything written did not reach

@@ -1,7 +1,11 @@
 #include "app/preview.h"
 
+#include <optional>
+
 #include "app/html_page.h"
+#include "app/open_files.h"
 #include "app/own_files.h"
+#include "app/status_line.h"
 #include "config/news_config.h"
 #include "platform/file_stream.h"
 #include "newspaper/layout.h"
@@ -133,17 +137,27 @@ int run_preview(const PreviewOptions& options, Env* env) {
                              with_reason(status) + "\n");
     return 1;
   }
-  const std::string& path = plain ? config.plain_path : config.colour_path;
-  const std::string which = plain ? "plain newspaper " : "colour newspaper ";
-  FileId file = no_file;
-  status = env->open_read(path, &file);
-  if (status.not_found()) {
-    env->console_write_error("quirel: the " + which + quoted(path) + " named in " + config_file_name +
-                             " does not exist; a run of quirel writes it\n");
+  // The pair is opened as a run opens it, so that no page is made of a pair
+  // the run would refuse: its message then comes instead, as a run gives it.
+  NewsConfig resolved = config;
+  WorkingFiles pair;
+  std::optional<Message> refused;
+  status = follow_newspaper_links(env, &resolved);
+  if (!status.ok()) refused = Message::unable_read_old;
+  if (!refused) refused = check_newspapers(env, resolved, &status);
+  if (!refused) refused = open_old_newspapers(env, resolved, &pair, &status);
+  if (refused) {
+    close_working_files(env, &pair);
+    StatusLine log{env, false, std::nullopt};
+    show_failure(&log, *refused, as_configured(status.reason, config, resolved));
     return 1;
   }
-  if (!status.ok()) {
-    env->console_write_error("quirel: cannot read the " + which + quoted(path) + with_reason(status) + "\n");
+  const std::string& path = plain ? config.plain_path : config.colour_path;
+  const std::string which = plain ? "plain newspaper " : "colour newspaper ";
+  const FileId file = plain ? pair.old_plain_file : pair.old_colour_file;
+  if (file == no_file) {
+    env->console_write_error("quirel: the " + which + quoted(path) + " named in " + config_file_name +
+                             " does not exist; a run of quirel writes it\n");
     return 1;
   }
 
@@ -155,19 +169,25 @@ int run_preview(const PreviewOptions& options, Env* env) {
   if (options.html) env->console_write(html_page_head(options.title.empty() ? default_page_title : options.title));
   std::string text;
   FileSource source(env, file);
+  // Reading stops at the first write that fails.
   status = read_blocks(&source, [&](std::string_view block) {
     text.clear();
     conversion.convert(block, &text);
     env->console_write(text);
-    return true;
+    return env->console_output_status().ok();
   });
-  env->close(file);
+  close_working_files(env, &pair);
   text.clear();
   conversion.finish(&text);
   if (options.html) text.append(html_page_tail());
   env->console_write(text);
   if (!status.ok()) {
     env->console_write_error("quirel: reading the " + which + quoted(path) + " failed" + with_reason(status) + "\n");
+    return 1;
+  }
+  if (Status written = env->console_close_output(); !written.ok()) {
+    env->console_write_error("quirel: writing the " + std::string(options.html ? "page" : "preview") +
+                             " to standard output failed (" + written.reason + ")\n");
     return 1;
   }
   return 0;

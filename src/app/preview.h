@@ -61,7 +61,9 @@ class PreviewConversion : public ByteConversion {
 // standard output through PreviewConversion, or with --html as the page of
 // html_page.h. Opens nothing for writing, takes no lock, shows no
 // banner. Returns 0; or 1, with a message on standard error, when
-// QUIREL.CFG cannot be read, or the newspaper is missing or cannot be read.
+// QUIREL.CFG cannot be read, the newspaper is missing or cannot be read, the
+// run would refuse the pair (with the run's message, before anything is
+// written), or standard output did not take all of it.
 int run_preview(const PreviewOptions& options, Env* env);
 
 }  // namespace quirel

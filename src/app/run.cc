@@ -165,6 +165,7 @@ std::optional<Failure> make_newspapers(Run* run, const NewsConfig& configured,
   }
   if (failure) {
     drop_working_files(run, false);
+    failure->detail = as_configured(failure->detail, configured, config);
     return failure;
   }
   close_working_files(env, &run->files);
@@ -180,9 +181,9 @@ std::optional<Failure> make_newspapers(Run* run, const NewsConfig& configured,
   // A replacement not made because the run was asked to stop leaves nothing
   // of this run behind.
   drop_working_files(run, replaced != Replacement::not_made || !stop_due(run));
-  if (replaced == Replacement::not_made) return Failure{Message::unable_replace_newspaper, error.reason, true};
-  if (replaced == Replacement::committed)
-    return Failure{Message::replacement_committed, error.reason, true, status_committed};
+  const std::string detail = as_configured(error.reason, configured, config);
+  if (replaced == Replacement::not_made) return Failure{Message::unable_replace_newspaper, detail, true};
+  if (replaced == Replacement::committed) return Failure{Message::replacement_committed, detail, true, status_committed};
   return std::nullopt;
 }
 
@@ -202,7 +203,8 @@ int post_from(Run* run, const NewsConfig& config, const std::string& folder) {
     if (article.size > 0)
       articles.push_back(article);
     else
-      show_status_about(&run->status, Message::empty_article_waiting, path_in(folder, article.name));
+      show_status_about(&run->status, Message::empty_article_waiting,
+                        path_in(folder, article.name, env->windows_conventions()));
   }
   if (articles.empty()) {
     show_status(&run->status, Message::nothing_waiting);
@@ -211,7 +213,7 @@ int post_from(Run* run, const NewsConfig& config, const std::string& folder) {
     return 0;
   }
   // Both folders must take the moves before anything is posted.
-  const std::string posted = path_in(folder, posted_folder_name);
+  const std::string posted = path_in(folder, posted_folder_name, env->windows_conventions());
   status = env->check_writable(folder).about(folder);
   if (status.ok()) status = env->make_directory(posted).about(posted);
   if (status.ok()) status = env->sync_parent(posted).about(folder);
@@ -233,7 +235,7 @@ int post_from(Run* run, const NewsConfig& config, const std::string& folder) {
         return fatal_stop(run, Message::unable_replace_newspaper, left.about(commit_marker_name).reason, true);
     }
     const std::string& name = articles[i].name;
-    const std::string path = path_in(folder, name);
+    const std::string path = path_in(folder, name, env->windows_conventions());
     show_status_about(&run->status, Message::posting_article, path);
     // A name that the marker cannot hold as one line, or whose posted name
     // the system cannot even look up, is refused like an unreadable article.
@@ -247,7 +249,7 @@ int post_from(Run* run, const NewsConfig& config, const std::string& folder) {
     if (same_path(path, config.plain_path, windows) || same_path(path, config.colour_path, windows))
       failure = Failure{Message::unable_read_article, path + ": is a newspaper named in " + config_file_name};
     for (int attempt = 1; !failure && move.to.empty(); ++attempt) {
-      std::string candidate = path_in(posted, posted_name(name, now, attempt));
+      std::string candidate = path_in(posted, posted_name(name, now, attempt), windows);
       Status there = env->exists(candidate);
       if (there.not_found())
         move.to = candidate;
@@ -273,6 +275,16 @@ int post_from(Run* run, const NewsConfig& config, const std::string& folder) {
   return refused ? status_error : 0;
 }
 
+// The end of a text that goes to standard output alone: 0, or 1 with a
+// message when standard output did not take all of it.
+int written_out(Env* env, std::string_view what) {
+  Status written = env->console_close_output();
+  if (written.ok()) return 0;
+  env->console_write_error("quirel: writing the " + std::string(what) + " to standard output failed (" +
+                           written.reason + ")\n");
+  return status_error;
+}
+
 }  // namespace
 
 int run(const std::vector<std::string>& arguments, Env* env) {
@@ -280,10 +292,10 @@ int run(const std::vector<std::string>& arguments, Env* env) {
   switch (line.action) {
     case CommandLine::Action::help:
       env->console_write(usage_text);
-      return 0;
+      return written_out(env, "help");
     case CommandLine::Action::version:
       env->console_write(std::string(version_line) + "\n");
-      return 0;
+      return written_out(env, "version");
     case CommandLine::Action::preview:
       return run_preview(line.preview, env);
     case CommandLine::Action::check:

@@ -155,8 +155,16 @@ class Env {
   // Sets the text position, rows and columns counted from 1.
   virtual void console_move_to(int row, int column) = 0;
   virtual void console_show_cursor(bool visible) = 0;
-  // Writes to standard output and flushes it.
+  // Writes to standard output and flushes it. A write that fails is kept
+  // for console_output_status(); nothing more is written after it.
   virtual void console_write(std::string_view text) = 0;
+  // The first failed or short write of standard output so far (a full disk,
+  // a closed pipe), with the system's reason; ok while all got through.
+  virtual Status console_output_status() { return Status(); }
+  // Closes standard output, after which nothing more is written to it, and
+  // returns console_output_status(), or else the failure the close reports
+  // (a file system that tells a full disk only then).
+  virtual Status console_close_output() { return console_output_status(); }
   // Writes to standard error and flushes it.
   virtual void console_write_error(std::string_view text) = 0;
 };

@@ -12,6 +12,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,10 @@ extern "C" void on_stop_signal(int signal_number) {
     stop_signal = signal_number;
     return;
   }
+  // A hangup comes more than once (from the shell of a closed terminal, and
+  // from the system as the session ends) and asks for nothing new: the run
+  // is already stopping, and only a second request by hand ends it at once.
+  if (signal_number == SIGHUP) return;
   if (cursor_on_terminal) {
     static const char show_cursor[] = "\x1b[?25h";
     ssize_t ignored = ::write(STDOUT_FILENO, show_cursor, sizeof show_cursor - 1);
@@ -89,6 +96,63 @@ extern "C" void on_stop_signal(int signal_number) {
 }
 
 Status interrupted() { return Status::failed("interrupted by a request to stop"); }
+
+// Whether the compiled terminfo entry in `path` gives cursor addressing
+// (the capability cup); nothing when there is no such entry or it cannot
+// be read.
+std::optional<bool> entry_places_cursor(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::nullopt;
+  // The header and the booleans, numbers and string offsets that come
+  // before cup's offset fit in this; an entry is a few kilobytes at most.
+  unsigned char entry[4096];
+  ssize_t size = ::read(fd, entry, sizeof entry);
+  ::close(fd);
+  auto number = [&](std::size_t at) { return entry[at] | entry[at + 1] << 8; };
+  // The two formats: 16-bit numbers (octal 0432) and 32-bit ones (01036).
+  constexpr int legacy = 0432, wide = 01036;
+  if (size < 12 || (number(0) != legacy && number(0) != wide)) return std::nullopt;
+  std::size_t at = 12 + number(2) + number(4);
+  at += at % 2;
+  at += number(6) * (number(0) == wide ? 4 : 2);
+  // cup is string capability 10; an offset of -1 or -2 (0xFFFF, 0xFFFE)
+  // means the terminal has none.
+  constexpr std::size_t cursor_address = 10;
+  if (number(8) <= static_cast<int>(cursor_address)) return false;
+  at += 2 * cursor_address;
+  if (at + 2 > static_cast<std::size_t>(size)) return std::nullopt;
+  return number(at) < 0xFFFE;
+}
+
+// Whether the terminal that TERM names places the cursor, as the screen's
+// layout needs: not when TERM is unset, empty or "dumb", nor when its
+// terminfo entry has no cursor addressing. A terminal that no terminfo
+// folder describes is taken to do it, as nearly every terminal does.
+bool term_places_cursor() {
+  const char* term = getenv("TERM");
+  if (term == nullptr || *term == '\0' || strcmp(term, "dumb") == 0) return false;
+  const std::string name = term;
+  if (name.find('/') != std::string::npos || name == "." || name == "..") return true;
+  // The folders the terminfo library searches, in its order.
+  std::vector<std::string> folders;
+  if (const char* own = getenv("TERMINFO"); own && *own) folders.push_back(own);
+  if (const char* home = getenv("HOME"); home && *home) folders.push_back(std::string(home) + "/.terminfo");
+  if (const char* dirs = getenv("TERMINFO_DIRS"); dirs && *dirs) {
+    std::string list = dirs;
+    for (std::size_t start = 0; start <= list.size();) {
+      std::size_t end = std::min(list.find(':', start), list.size());
+      if (end > start) folders.push_back(list.substr(start, end - start));
+      start = end + 1;
+    }
+  }
+  for (const char* system : {"/etc/terminfo", "/lib/terminfo", "/usr/share/terminfo"}) folders.push_back(system);
+  char hex[3];
+  std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(name[0]));
+  for (const std::string& folder : folders)
+    for (const std::string& sub : {std::string(1, name[0]), std::string(hex)})
+      if (std::optional<bool> places = entry_places_cursor(folder + "/" + sub + "/" + name)) return *places;
+  return true;
+}
 
 class PosixEnv : public Env {
  public:
@@ -349,7 +413,7 @@ class PosixEnv : public Env {
   }
 
   void watch_for_stop() override {
-    cursor_on_terminal = isatty(STDOUT_FILENO) == 1;
+    cursor_on_terminal = console_is_terminal();
     struct sigaction action = {};
     action.sa_handler = on_stop_signal;
     sigemptyset(&action.sa_mask);
@@ -380,7 +444,12 @@ class PosixEnv : public Env {
   // A path is bytes here, whatever their encoding.
   std::string path_from_code_page(std::string_view bytes) override { return std::string(bytes); }
 
-  bool console_is_terminal() override { return isatty(STDOUT_FILENO) == 1; }
+  // A terminal whose cursor cannot be placed (TERM=dumb, an editor's shell
+  // buffer) gets the plain lines a log gets.
+  bool console_is_terminal() override {
+    if (terminal_ < 0) terminal_ = isatty(STDOUT_FILENO) == 1 && term_places_cursor();
+    return terminal_ == 1;
+  }
 
   void console_clear() override { console_write("\x1b[2J\x1b[H"); }
 
@@ -392,12 +461,29 @@ class PosixEnv : public Env {
     console_write(visible ? "\x1b[?25h" : "\x1b[?25l");
   }
 
-  void console_write(std::string_view text) override { write_all(STDOUT_FILENO, text); }
+  void console_write(std::string_view text) override {
+    if (stdout_closed_ || !stdout_status_.ok()) return;
+    stdout_status_ = write_all(STDOUT_FILENO, text);
+  }
+
+  Status console_output_status() override { return stdout_status_; }
+
+  Status console_close_output() override {
+    if (stdout_closed_) return stdout_status_;
+    stdout_closed_ = true;
+    // Nothing more is written to descriptor 1, so that a file opened later
+    // under its number never receives console text.
+    if (::close(STDOUT_FILENO) != 0 && errno != EINTR && stdout_status_.ok()) stdout_status_ = from_errno(errno);
+    return stdout_status_;
+  }
 
   void console_write_error(std::string_view text) override { write_all(STDERR_FILENO, text); }
 
  private:
   time_t now_second_ = -1;  // the second now_ was worked out for
+  int terminal_ = -1;         // console_is_terminal(), once worked out
+  Status stdout_status_;      // the first failed write of standard output
+  bool stdout_closed_ = false;
   LocalTime now_{};
 };
 

@@ -205,15 +205,19 @@ Status write_all(HANDLE handle, std::string_view bytes) {
 }
 
 // Standard output or error. Into a file or a pipe (a log) every line ends in
-// CR LF, as Windows tools expect.
+// CR LF, as Windows tools expect. The first write that fails is kept, and
+// nothing more is written after it.
 struct Output {
   HANDLE handle = INVALID_HANDLE_VALUE;
   bool to_console = false;
   bool after_cr = false;  // the last byte written was a CR
+  Status status;
+  bool closed = false;
 
   void write(std::string_view text) {
+    if (closed || !status.ok()) return;
     if (to_console) {
-      write_all(handle, text);
+      status = write_all(handle, text);
       return;
     }
     std::string lines;
@@ -223,7 +227,7 @@ struct Output {
       lines.push_back(c);
       after_cr = c == '\r';
     }
-    write_all(handle, lines);
+    status = write_all(handle, lines);
   }
 };
 
@@ -232,8 +236,10 @@ class WindowsEnv : public Env {
   WindowsEnv() {
     out_ = GetStdHandle(STD_OUTPUT_HANDLE);
     err_ = GetStdHandle(STD_ERROR_HANDLE);
-    stdout_ = Output{out_, is_console(out_)};
-    stderr_ = Output{err_, is_console(err_)};
+    stdout_.handle = out_;
+    stdout_.to_console = is_console(out_);
+    stderr_.handle = err_;
+    stderr_.to_console = is_console(err_);
     if (out_ != nullptr && out_ != INVALID_HANDLE_VALUE && GetConsoleMode(out_, &original_mode_)) {
       terminal_ = true;
       DWORD wanted = original_mode_ | ENABLE_PROCESSED_OUTPUT | ENABLE_VIRTUAL_TERMINAL_PROCESSING;
@@ -247,10 +253,7 @@ class WindowsEnv : public Env {
     }
   }
 
-  ~WindowsEnv() override {
-    if (mode_changed_) SetConsoleMode(out_, original_mode_);
-    if (terminal_ && original_code_page_ != CP_UTF8) SetConsoleOutputCP(original_code_page_);
-  }
+  ~WindowsEnv() override { restore_console(); }
 
   Status open_read(const std::string& path, FileId* file) override {
     // A directory cannot be opened without FILE_FLAG_BACKUP_SEMANTICS: that
@@ -642,10 +645,30 @@ class WindowsEnv : public Env {
 
   void console_write_error(std::string_view text) override { stderr_.write(text); }
 
+  Status console_output_status() override { return stdout_.status; }
+
+  Status console_close_output() override {
+    if (stdout_.closed) return stdout_.status;
+    stdout_.closed = true;
+    restore_console();
+    if (!CloseHandle(out_) && stdout_.status.ok()) stdout_.status = last_error();
+    out_ = INVALID_HANDLE_VALUE;
+    terminal_ = false;
+    return stdout_.status;
+  }
+
  private:
   Status move(const std::string& from, const std::string& to, DWORD flags) {
     const std::wstring source = file_path(from), target = file_path(to);
     return retry_while_held(held_for_rename, [&] { return MoveFileExW(source.c_str(), target.c_str(), flags); });
+  }
+
+  // The console's mode and code page as they were before this run.
+  void restore_console() {
+    if (mode_changed_) SetConsoleMode(out_, original_mode_);
+    if (terminal_ && original_code_page_ != CP_UTF8) SetConsoleOutputCP(original_code_page_);
+    mode_changed_ = false;
+    original_code_page_ = CP_UTF8;
   }
 
   // Runs `attempt` (a Win32 call returning BOOL) until it succeeds, fails

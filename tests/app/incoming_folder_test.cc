@@ -44,10 +44,15 @@ TEST(IncomingFolder, PostedNamesCarryTheRunsDateAndTimeAndThenANumber) {
 }
 
 TEST(IncomingFolder, PathsJoinWithTheFoldersOwnSeparator) {
-  EXPECT_EQ(path_in("incoming", "a.txt"), "incoming/a.txt");
-  EXPECT_EQ(path_in("incoming/", "a.txt"), "incoming/a.txt");
-  EXPECT_EQ(path_in("C:\\BBS\\IN", "A.TXT"), "C:\\BBS\\IN\\A.TXT");
-  EXPECT_EQ(path_in("C:\\BBS/IN", "A.TXT"), "C:\\BBS/IN/A.TXT");
+  EXPECT_EQ(path_in("incoming", "a.txt", false), "incoming/a.txt");
+  EXPECT_EQ(path_in("incoming/", "a.txt", false), "incoming/a.txt");
+  EXPECT_EQ(path_in("in\\coming", "a.txt", false), "in\\coming/a.txt");
+  // On Windows its own separator, unless the folder is written with '/' alone.
+  EXPECT_EQ(path_in("INCOMING", "A.TXT", true), "INCOMING\\A.TXT");
+  EXPECT_EQ(path_in("C:\\BBS\\IN", "A.TXT", true), "C:\\BBS\\IN\\A.TXT");
+  EXPECT_EQ(path_in("C:\\BBS/IN", "A.TXT", true), "C:\\BBS/IN\\A.TXT");
+  EXPECT_EQ(path_in("C:/BBS/IN", "A.TXT", true), "C:/BBS/IN/A.TXT");
+  EXPECT_EQ(path_in("IN\\", "A.TXT", true), "IN\\A.TXT");
 }
 
 TEST(IncomingFolder, SamePathsAreSeenThroughDotsAndSeparators) {

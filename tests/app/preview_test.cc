@@ -130,23 +130,27 @@ TEST_F(Preview, FailuresGiveStatusOneAndAMessage) {
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
-    std::string missing;  // a file taken away first
+    std::vector<std::string> missing;  // files taken away first
     std::string unreadable;
     std::string message;  // a piece of the message on standard error
   } cases[] = {
-      {"no colour newspaper", {"--preview"}, "NEWS.CLR", "", "colour newspaper \"NEWS.CLR\""},
-      {"no plain newspaper", {"--preview", "--plain"}, "NEWS.BBS", "", "plain newspaper \"NEWS.BBS\""},
-      {"no configuration", {"--preview"}, "QUIREL.CFG", "", "cannot read QUIREL.CFG"},
-      {"unreadable configuration", {"--preview"}, "", "QUIREL.CFG", "cannot read QUIREL.CFG"},
-      {"unreadable newspaper", {"--preview"}, "", "NEWS.CLR", "reading the colour newspaper \"NEWS.CLR\" failed"},
-      {"an article beside it", {"--preview", "a.txt"}, "", "", "not \"a.txt\""},
+      {"no newspaper yet", {"--preview"}, {"NEWS.BBS", "NEWS.CLR"}, "", "colour newspaper \"NEWS.CLR\""},
+      {"no plain newspaper yet", {"--preview", "--plain"}, {"NEWS.BBS", "NEWS.CLR"}, "", "plain newspaper \"NEWS.BBS\""},
+      // Half a pair, which a run refuses: the run's message.
+      {"no colour newspaper", {"--preview", "--plain"}, {"NEWS.CLR"}, "",
+       "Old Newspaper Pair Incomplete: NEWS.CLR: "},
+      {"no plain newspaper", {"--preview"}, {"NEWS.BBS"}, "", "Old Newspaper Pair Incomplete: NEWS.BBS: "},
+      {"no configuration", {"--preview"}, {"QUIREL.CFG"}, "", "cannot read QUIREL.CFG"},
+      {"unreadable configuration", {"--preview"}, {}, "QUIREL.CFG", "cannot read QUIREL.CFG"},
+      {"unreadable newspaper", {"--preview"}, {}, "NEWS.CLR", "reading the colour newspaper \"NEWS.CLR\" failed"},
+      {"an article beside it", {"--preview", "a.txt"}, {}, "", "not \"a.txt\""},
   };
   for (const Case& c : cases) {
     SetUp();
     env.out.clear();
     env.err.clear();
     env.unreadable.clear();
-    if (!c.missing.empty()) env.files.erase(c.missing);
+    for (const std::string& missing : c.missing) env.files.erase(missing);
     if (!c.unreadable.empty()) env.unreadable.insert(c.unreadable);
     EXPECT_EQ(run_with(c.arguments), 1) << "case: " << c.name;
     EXPECT_NE(env.err.find(c.message), std::string::npos) << "case: " << c.name << "\nerr: " << env.err;

@@ -113,6 +113,26 @@ TEST_F(E2ECheck, AnArticleWhoseDateCannotBeReadIsMarkedAndKept) {
   EXPECT_TRUE(has_line(r.out, "  2-30-26    date unreadable, counted as today's  kept     Undated")) << r.out;
 }
 
+// A date after today (a clock that was ahead when the article was posted)
+// is told as such, and an age of five digits still leaves a blank before
+// the verdict.
+TEST_F(E2ECheck, AnArticleDatedAfterTodayIsInSoManyDaysAndEveryAgeStandsInItsColumn) {
+  config.keep_days = "32000";
+  write_config();
+  for (std::string h : {"Ancient", "Tomorrow", "Far ahead"}) post(h);
+  redate_article(box, "NEWS.BBS", "NEWS.CLR", 0, days_ago(-4907));
+  redate_article(box, "NEWS.BBS", "NEWS.CLR", 1, days_ago(-1));
+  redate_article(box, "NEWS.BBS", "NEWS.CLR", 2, days_ago(16000));
+  Result r = check();
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  auto date_column = [](const LocalTime& date) {
+    return "  " + stamp_of(date) + std::string(11 - stamp_of(date).size(), ' ');
+  };
+  EXPECT_TRUE(has_line(r.out, date_column(days_ago(-4907)) + "in 4907 days  kept     Far ahead")) << r.out;
+  EXPECT_TRUE(has_line(r.out, date_column(days_ago(-1)) + "in 1 day      kept     Tomorrow")) << r.out;
+  EXPECT_TRUE(has_line(r.out, date_column(days_ago(16000)) + "16000 days old kept     Ancient")) << r.out;
+}
+
 TEST_F(E2ECheck, EveryKindOfConfigurationSlipIsAWarning) {
   config.plain_path = "NEWS.BBS ";
   config.clear_screen = "Yes";

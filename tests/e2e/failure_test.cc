@@ -211,12 +211,9 @@ TEST_F(E2EFailure, InputThatCannotBeReadOrNeverEndsStopsTheRunWithTheOldPair) {
     ASSERT_EQ(symlink(c.target.c_str(), box.path(c.link).c_str()), 0);
     Result r = run_quirel(box.dir(), {c.article}, bounded);
     EXPECT_EQ(r.status, 1) << "case: " << c.name << (r.status == 128 + SIGALRM ? " (the run never ended)" : "");
-    // A newspaper is named where its link leads, the article as given.
-    // (Wine shows a Unix link as the file it leads to, not as a link, so
-    // there the newspaper is named as configured; a Linux binary under qemu
-    // follows the link as a native one does.)
-    const std::string& named = c.link == c.article || windows_binary() ? c.link : c.target;
-    EXPECT_TRUE(is_error_line(r.err, c.message, named, c.reason)) << "case: " << c.name;
+    // A newspaper is named as QUIREL.CFG writes it, never where its link
+    // leads, and the article as given.
+    EXPECT_TRUE(is_error_line(r.err, c.message, c.link, c.reason)) << "case: " << c.name;
     struct stat link_st;
     EXPECT_EQ(lstat(box.path(c.link).c_str(), &link_st), 0);
     EXPECT_TRUE(S_ISLNK(link_st.st_mode)) << "case: " << c.name << ": the link was replaced";

@@ -160,7 +160,7 @@ pid_t start_command(const std::string& dir, std::vector<std::string> command, co
     return open(path.empty() ? "/dev/null" : path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   };
   int in = open("/dev/null", O_RDONLY);
-  int out = open_output(launch.out_path);
+  int out = launch.out_fd >= 0 ? launch.out_fd : open_output(launch.out_path);
   int err = launch.err_path == launch.out_path && !launch.out_path.empty() ? out : open_output(launch.err_path);
   dup2(in, 0);
   dup2(out, 1);

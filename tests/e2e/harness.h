@@ -66,6 +66,9 @@ struct Launch {
   // when the paths are equal); /dev/null when empty.
   std::string out_path;
   std::string err_path;
+  // When 0 or above, standard output is this descriptor instead (such as a
+  // pipe whose read end is closed).
+  int out_fd = -1;
 };
 
 // The words that start quirel with `arguments`: QUIREL_RUNNER when set, the

@@ -105,6 +105,34 @@ TEST(E2ENames, ANewspaperBehindASymbolicLinkIsReplacedWhereItLeadsWithItsModeAnd
 // Each pair of paths names one file, or one name, in its own way; a run that
 // took them for two newspapers would lose the plain one. The Windows
 // spellings are Windows' alone (on Linux they are other names).
+// A run's error names a linked newspaper as QUIREL.CFG writes it, never by
+// where the link leads, whichever step fails.
+TEST(E2ENames, ErrorsNameALinkedNewspaperAsConfigured) {
+  if (windows_binary()) GTEST_SKIP() << "wine shows a Unix symbolic link as a plain file";
+  struct Case {
+    const char* what;
+    const char* target;  // of the link NEWS.CLR
+    bool plain_there;
+    const char* message;
+    const char* reason;
+  } cases[] = {
+      {"the link's file is missing", "display/NEWS.CLR", true, "Old Newspaper Pair Incomplete",
+       "No such file or directory, but NEWS.BBS exists"},
+      {"the link's folder is missing, on a first run", "gone/NEWS.CLR", false, "Unable to Replace Newspaper Files",
+       "No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    Sandbox box;
+    box.write("QUIREL.CFG", ConfigLines().text());
+    box.make_dir("display");
+    if (c.plain_there) box.write("NEWS.BBS", "-\xAF QUIREL Version 1.04\r\n");
+    ASSERT_EQ(symlink(c.target, box.path("NEWS.CLR").c_str()), 0);
+    Result r = run_quirel(box.dir(), {});
+    EXPECT_EQ(r.status, 1) << c.what;
+    EXPECT_TRUE(is_error_line(r.err, c.message, "NEWS.CLR", c.reason)) << c.what << ": " << r.err;
+  }
+}
+
 TEST(E2ENames, TwoPathsForOneFileAreRefusedWithNothingTouched) {
   struct Case {
     const char* name;

@@ -276,5 +276,16 @@ TEST_F(E2ERun, HelpAndVersionTouchNoFile) {
   EXPECT_NE(run_quirel(empty.dir(), {"--help"}).out.find("Usage: quirel [ARTICLE]"), std::string::npos);
 }
 
+// Every status a run or --check can end with stands in the help's list, at
+// the start of a line of its own.
+TEST_F(E2ERun, HelpListsEveryExitStatus) {
+  Sandbox empty;
+  const std::string help = run_quirel(empty.dir(), {"--help"}).out;
+  const std::size_t list = help.find("\nExit status:\n");
+  ASSERT_NE(list, std::string::npos) << help;
+  for (std::string status : {"0", "1", "2", "3", "130", "143"})
+    EXPECT_NE(help.find("\n  " + status + " ", list), std::string::npos) << "--help does not list status " << status;
+}
+
 }  // namespace
 }  // namespace quirel::e2e

@@ -1,5 +1,5 @@
-// Runs on a large pair, on a real terminal (a tmux pane), sent SIGINT or
-// SIGTERM at chosen moments: while waiting for another run's lock, while the
+// Runs on a large pair, on a real terminal (a tmux pane), sent SIGINT,
+// SIGTERM or SIGHUP at chosen moments: while waiting for another run's lock, while the
 // working copies are being written, and at moments spread over a whole run.
 // Each ends with 130 or 143 (or 0 when the signal came after the run's last
 // step) with the cursor shown at row 15, and after one more run the pair is
@@ -130,7 +130,7 @@ class E2EStop : public ::testing::Test {
   // The signals the binary under test can take: Ctrl+C alone under wine.
   static std::vector<int> stop_signals() {
     if (windows_binary()) return {SIGINT};
-    return {SIGINT, SIGTERM};
+    return {SIGINT, SIGTERM, SIGHUP};
   }
 
   Sandbox box;
@@ -176,6 +176,51 @@ TEST_F(E2EStop, ASignalWhileTheWorkingCopiesAreWrittenLeavesTheOldPair) {
     EXPECT_FALSE(box.exists("TEMP.BBS")) << label;
     check(o, signal_number, plain, colour, "Copying run", label);
   }
+}
+
+// A closed terminal sends its hangup twice, by the shell and by the system:
+// the run stops once, as asked, and is not killed by the repeat. It waits
+// on an article from a FIFO, so its spool, its lock and the hidden cursor
+// are all there to be cleaned up.
+TEST_F(E2EStop, AHangupSentTwiceStopsTheRunOnceAndCleansUp) {
+  if (windows_binary()) GTEST_SKIP() << "a Windows program gets no hangup signal: its console's close is an event";
+  const std::string plain = box.read("NEWS.BBS"), colour = box.read("NEWS.CLR");
+  ASSERT_EQ(mkfifo(box.path("piped.txt").c_str(), 0644), 0);
+  // The test holds the FIFO's write end, so the run reads the headline and
+  // then waits for more.
+  int writer = open(box.path("piped.txt").c_str(), O_RDWR);
+  ASSERT_GE(writer, 0);
+  const std::string first = "Piped headline\r\nThe first line of a piped article.\r\n";
+  ASSERT_EQ(write(writer, first.data(), first.size()), static_cast<ssize_t>(first.size()));
+  std::remove(box.path("pid").c_str());
+  std::string line = "sh -c 'echo $$ > pid; exec \"$@\"' sh " + shell_line(quirel_command({"piped.txt"}));
+  auto screen = std::async(std::launch::async, [&] { return run_in_pane(box, line); });
+  pid_t pid = wait_for_pid(box);
+  auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (size_of(box, "QUIREL.ART") < static_cast<long>(first.size()) && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool spooling = Clock::now() < deadline;
+  // The first hangup, then more while the run stops, until it is gone.
+  const bool sent = pid > 0 && spooling && kill(pid, SIGHUP) == 0;
+  int repeats = 0;
+  for (auto until = Clock::now() + std::chrono::seconds(2); sent && Clock::now() < until; ++repeats) {
+    std::this_thread::yield();
+    if (kill(pid, SIGHUP) != 0) break;
+  }
+  Pane o = screen.get();
+  close(writer);
+  std::remove(box.path("pid").c_str());
+  std::remove(box.path("piped.txt").c_str());
+  ASSERT_TRUE(spooling) << "the run never spooled the piped article";
+  ASSERT_TRUE(sent);
+  EXPECT_EQ(o.status, 143) << "after " << repeats << " repeated hangups";
+  ASSERT_GT(o.rows.size(), 12u);
+  EXPECT_EQ(o.rows[12], "Run Stopped on Request");
+  EXPECT_EQ(o.cursor, "15,1 1") << "the cursor is not shown where it should be";
+  EXPECT_EQ(box.read("NEWS.BBS"), plain);
+  EXPECT_EQ(box.read("NEWS.CLR"), colour);
+  EXPECT_EQ(box.names(), (std::vector<std::string>{"NEWS.BBS", "NEWS.CLR", "QUIREL.CFG", "long.txt"}))
+      << "the spool, the lock or a working copy was left";
 }
 
 TEST_F(E2EStop, SignalsAtMomentsSpreadOverAWholeRunNeverLeaveAHalfPair) {

@@ -59,5 +59,36 @@ TEST_F(E2ETerminal, ErrorMessageCoversTheStatusLineWithItsDetailBelow) {
   }
 }
 
+// A terminal that cannot place the cursor gets the plain lines of a log:
+// TERM=dumb (an editor's shell buffer), no TERM at all, and a terminal whose
+// terminfo entry has no cursor addressing.
+TEST_F(E2ETerminal, ATerminalWithoutCursorAddressingGetsPlainLines) {
+  if (windows_binary()) GTEST_SKIP() << "a Windows console has no TERM: its cursor is placed through the console";
+  std::vector<std::pair<std::string, std::string>> cases = {{"TERM=dumb", "TERM=dumb"},
+                                                            {"no TERM", "env -u TERM"}};
+  if (std::system("command -v tic >/dev/null 2>&1") == 0) {
+    // A printing terminal: it rings and returns its carriage, nothing more.
+    box.write("printer.ti", "quirel-printer|a terminal that cannot place its cursor,\n\tbel=^G, cr=\\r, cols#80,\n");
+    if (std::system(("tic -o " + shell_quoted(box.path("terminfo")) + " " + shell_quoted(box.path("printer.ti")) +
+                     " >/dev/null 2>&1").c_str()) == 0)
+      cases.emplace_back("an entry without cup", "env TERMINFO=" + shell_quoted(box.path("terminfo")) +
+                                                     " TERM=quirel-printer");
+  }
+  for (const auto& [what, prefix] : cases) {
+    box.write("a.txt", "Headline\r\nbody\r\n");
+    Pane screen = run_in_pane(box, prefix + " " + shell_line(quirel_command({"a.txt"})));
+    ASSERT_EQ(screen.rows.size(), 25u) << what;
+    EXPECT_EQ(screen.status, 0) << what;
+    EXPECT_EQ(screen.rows[0], "QUIREL - Version 1.04") << what << ": the banner is not where plain lines put it";
+    EXPECT_EQ(screen.rows[7], "Processing Configuration Information") << what;
+    bool done = false;
+    for (const std::string& row : screen.rows) done = done || row == "All Done";
+    EXPECT_TRUE(done) << what;
+    for (const std::string& row : screen.styled_rows)
+      EXPECT_EQ(row.find('\x1B'), std::string::npos) << what << ": " << row;
+  }
+  EXPECT_GE(cases.size(), 2u);
+}
+
 }  // namespace
 }  // namespace quirel::e2e

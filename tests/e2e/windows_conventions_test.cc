@@ -63,6 +63,22 @@ TEST_F(E2EWindowsConventions, LogLinesEndInCrLfOnWindowsAndInLfElsewhere) {
 
 // Explorer's "Copy as path" gives a path in double quotes, here with a blank
 // in a folder's name.
+// The paths that --post-from makes of its folder are joined with the
+// system's separator, so that a sysop reads them as the system writes them.
+TEST_F(E2EWindowsConventions, PathsInMessagesUseTheSystemsSeparator) {
+  const std::string sep = windows_binary() ? "\\" : "/";
+  box.make_dir("INCOMING");
+  box.write("INCOMING/MEETING.TXT", "Meeting\r\nbody\r\n");
+  box.write("INCOMING/EMPTY.TXT", "");
+  Result r = run_quirel(box.dir(), {"--post-from", "INCOMING"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.out.find("\nEmpty Article Left Waiting: INCOMING" + sep + "EMPTY.TXT\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nPosting Waiting Article: INCOMING" + sep + "MEETING.TXT\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nArticle Moved to Posted Folder: INCOMING" + sep + "posted" + sep + "MEETING-"),
+            std::string::npos)
+      << r.out;
+}
+
 TEST_F(E2EWindowsConventions, APathLineInDoubleQuotesIsThePathInsideThemOnWindowsOnly) {
   box.make_dir("my news");
   ConfigLines config;
