@@ -249,8 +249,10 @@ TEST_F(E2EPostFrom, EmptyAndRefusedArticlesAreLeftWaitingAndTheRestIsPosted) {
   command.insert(command.end(), quirel.begin(), quirel.end());
   Result r = run_command(box.dir(), command);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  EXPECT_NE(r.out.find("Empty Article Left Waiting: incoming/EMPTY.TXT\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("Refused Article Left Waiting: incoming/" + refused + "\n"), std::string::npos) << r.err;
+  // Named with the system's separator.
+  const std::string in = windows_binary() ? "incoming\\" : "incoming/";
+  EXPECT_NE(r.out.find("Empty Article Left Waiting: " + in + "EMPTY.TXT\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("Refused Article Left Waiting: " + in + refused + "\n"), std::string::npos) << r.err;
   EXPECT_TRUE(box.is_file("incoming/EMPTY.TXT"));
   EXPECT_TRUE(box.is_file("incoming/" + refused));
   EXPECT_EQ(copies("A good article"), std::make_pair(1, 1));
