@@ -275,6 +275,14 @@ int post_from(Run* run, const NewsConfig& config, const std::string& folder) {
   return refused ? status_error : 0;
 }
 
+// `detail` with each newspaper that a link leads to named as `config`
+// writes it. The links are looked at only for a failure's sake.
+std::string named_as_configured(Env* env, const NewsConfig& config, const std::string& detail) {
+  NewsConfig resolved = config;
+  if (!follow_newspaper_links(env, &resolved).ok()) return detail;
+  return as_configured(detail, config, resolved);
+}
+
 // The end of a text that goes to standard output alone: 0, or 1 with a
 // message when standard output did not take all of it.
 int written_out(Env* env, std::string_view what) {
@@ -331,7 +339,8 @@ int run(const std::vector<std::string>& arguments, Env* env) {
   error = take_lock(&run);
   if (!error.ok()) return fatal_stop(&run, Message::unable_create_working, error.reason);
   Recovery recovery = complete_interrupted_replacement(env, &error);
-  if (recovery == Recovery::failed) return fatal_stop(&run, Message::unable_replace_newspaper, error.reason, true);
+  if (recovery == Recovery::failed)
+    return fatal_stop(&run, Message::unable_replace_newspaper, named_as_configured(env, config, error.reason), true);
   if (recovery == Recovery::unreadable_marker) return fatal_stop(&run, Message::unable_read_marker, error.reason, true);
   if (recovery == Recovery::completed) show_status(&run.status, Message::completing_replacement);
   if (stop_due(&run)) return fatal_stop(&run, Message::run_stopped, "");

@@ -3,6 +3,7 @@
 // pending replacement and of what a run would refuse; its exit statuses;
 // and that it leaves every file as it found it.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -213,6 +214,14 @@ TEST_F(E2ECheck, WhatARunWouldRefuseEndsWithTheRunsMessage) {
   Result directory = check();
   EXPECT_EQ(directory.status, 1);
   EXPECT_TRUE(is_error_line(directory.err, "Unable to Read Old Newspaper", "NEWS.CLR", "Is a directory"));
+
+  // A FIFO is refused by the same step of the run, not read as a newspaper.
+  rmdir(box.path("NEWS.CLR").c_str());
+  ASSERT_EQ(mkfifo(box.path("NEWS.CLR").c_str(), 0644), 0);
+  Result fifo = check();
+  EXPECT_EQ(fifo.status, 1) << fifo.out;
+  EXPECT_TRUE(is_error_line(fifo.err, "Unable to Read Old Newspaper", "NEWS.CLR", "a FIFO or pipe, not a file"));
+  std::remove(box.path("NEWS.CLR").c_str());
 
   Sandbox first;
   ConfigLines elsewhere;

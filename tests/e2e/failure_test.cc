@@ -278,6 +278,30 @@ TEST_F(E2EFailure, AFailureAfterTheCommitEndsWithStatusThreeAndTheNextRunComplet
   EXPECT_EQ(strays_in(box), std::vector<std::string>{});
 }
 
+// A newspaper behind a link that cannot be replaced yet is named as
+// QUIREL.CFG writes it, by the run that commits and by the next one, which
+// cannot complete the replacement either.
+TEST_F(E2EFailure, ALinkedNewspaperThatCannotBeReplacedIsNamedAsConfigured) {
+  if (windows_binary()) GTEST_SKIP() << "wine shows a Unix symbolic link as a plain file";
+  box.make_dir("display");
+  ASSERT_EQ(rename(box.path("NEWS.CLR").c_str(), box.path("display/NEWS.CLR").c_str()), 0);
+  ASSERT_EQ(symlink("display/NEWS.CLR", box.path("NEWS.CLR").c_str()), 0);
+  Pinned colour(box.path("display/NEWS.CLR"));
+  if (!colour.pinned()) GTEST_SKIP() << "cannot make a file immutable here (needs root and a file system that can)";
+  Result r = run_quirel(box.dir(), {"a.txt"});
+  EXPECT_EQ(r.status, 3);
+  EXPECT_TRUE(is_error_line(r.err, "Replacement Committed, Next Run Will Complete It", "NEWS.CLR",
+                            "Operation not permitted"));
+  Result held = run_quirel(box.dir(), {});
+  EXPECT_NE(held.status, 0);
+  EXPECT_NE(held.err.find(": NEWS.CLR: Operation not permitted\n"), std::string::npos) << held.err;
+  EXPECT_EQ(held.err.find("display/"), std::string::npos) << held.err;
+  colour.release();
+  Result next = run_quirel(box.dir(), {});
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_NE(box.read("display/NEWS.CLR").find("New article"), std::string::npos);
+}
+
 // A marker that cannot be read is not guessed at: the run names it and
 // touches nothing, and removing it (the old pair is then kept) lets the next
 // run work.
