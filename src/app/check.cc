@@ -33,6 +33,8 @@ class Report {
     ++warnings_;
   }
   int warnings() const { return warnings_; }
+  // Standard output took a write no more: nothing more is worth reading.
+  bool cut_off() const { return !env_->console_output_status().ok(); }
   // The message the run would stop with, as a run in a log gives it.
   int fail(Message message, const std::string& detail) {
     line("Result: a run now would fail");
@@ -209,6 +211,7 @@ std::optional<Status> read_pair(Report* report, const NewsConfig& config, const 
     if (plain->failed()) return plain->error().about(config.plain_path);
     if (colour->failed()) return colour->error().about(config.colour_path);
     if (!line.plain_line && !line.colour_line) break;
+    if (report->cut_off()) break;
     if (line.plain_line) ++state->plain_lines;
     if (line.colour_line) ++state->colour_lines;
     long number = std::max(state->plain_lines, state->colour_lines);
