@@ -171,6 +171,32 @@ TEST_F(E2EExamples, CronLinesRunAsWritten) {
   EXPECT_NE(box.read("news/quirel.log").find("All Done"), std::string::npos);
 }
 
+// examples/cron.d, for /etc/cron.d: the user crontab's schedules and
+// commands (which the test above runs), each with the board's user between
+// them, as a system crontab needs; cron takes a line without it for a
+// command run by a user of that name.
+TEST(ExampleFiles, CronDIsTheUserCrontabWithTheUserField) {
+  const std::regex entry(R"(^((?:[0-9*/,-]+ ){5})(.+)$)");
+  auto entries = [&](const std::string& name) {
+    std::vector<std::pair<std::string, std::string>> found;
+    std::istringstream lines(read_source_file("examples/" + name));
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch m;
+      if (line.empty() || line[0] == '#') continue;
+      EXPECT_TRUE(std::regex_match(line, m, entry)) << name << ": " << line;
+      found.emplace_back(m[1], m[2]);
+    }
+    return found;
+  };
+  const auto user = entries("cron");
+  const auto system = entries("cron.d");
+  ASSERT_EQ(system.size(), user.size());
+  for (std::size_t i = 0; i < user.size(); ++i) {
+    EXPECT_EQ(system[i].first, user[i].first);
+    EXPECT_EQ(system[i].second, "bbs " + user[i].second);
+  }
+}
+
 TEST_F(E2EExamples, SystemdUnitsAreOneshotPersistentAndRun) {
   auto service = unit_settings(installed("quirel.service"));
   auto timer = unit_settings(installed("quirel.timer"));

@@ -1,0 +1,14 @@
+# QUIREL in the system crontab. Copy this file to /etc/cron.d as "quirel"
+# (cron skips a name with a dot in it), owned by root with mode 0644:
+#   sudo install -m 644 cron.d /etc/cron.d/quirel
+# Unlike a user's crontab (examples/cron), each line names the user it runs
+# as, before the command: here bbs, the board's user, who owns the
+# newspaper files. The board's directory /srv/bbs/news holds QUIREL.CFG;
+# adapt the user and both paths to your board.
+#
+# Every night at 00:05: refresh the newspaper (a new title block, expired
+# articles dropped).
+5 0 * * * bbs cd /srv/bbs/news && /usr/local/bin/quirel >>/srv/bbs/news/quirel.log 2>&1
+# Every five minutes: post the articles waiting in /srv/bbs/news/incoming,
+# each moved to /srv/bbs/news/incoming/posted as part of its run.
+*/5 * * * * bbs cd /srv/bbs/news && /usr/local/bin/quirel --post-from incoming >>/srv/bbs/news/quirel.log 2>&1
