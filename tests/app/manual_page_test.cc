@@ -118,6 +118,22 @@ TEST(Documents, PageHeaderCarriesTheProgramsVersion) {
       << "the page's header does not name version " << version;
 }
 
+// Every version a document names (the release files, the title line, the
+// manual's footer) is the program's: scripts/package stamps the version
+// into these same places of the files it ships, so one left behind here
+// would show in the tree only.
+TEST(Documents, NameOnlyTheProgramsVersion) {
+  const std::string version(version_line.substr(version_line.rfind(' ') + 1));
+  const std::regex named(R"((QUIREL |[Vv]ersion |quirel_|quirel-)([0-9]+\.[0-9]+))");
+  for (const char* name : {"README.md", "docs/windows-readme.txt", "docs/quirel.1", "docs/plain-newspaper.txt"}) {
+    const std::string text = source_file(name);
+    int found = 0;
+    for (auto it = std::sregex_iterator(text.begin(), text.end(), named); it != std::sregex_iterator(); ++it, ++found)
+      EXPECT_EQ((*it)[2], version) << name << " names " << (*it)[0];
+    EXPECT_GT(found, 0) << name << " names no version";
+  }
+}
+
 // examples/news.bat is what the zip ships; the README shows it, indented.
 TEST(Documents, ReadmeShowsTheBatchFileTheZipShips) {
   const std::string batch = source_file("examples/news.bat");
