@@ -324,6 +324,16 @@ bumped_version() {
     head -n 1 "$files/zip/quirel-$new-windows-x64/README.txt" | grep -q "^QUIREL $new for Windows" &&
     grep -q "^-» QUIREL Version $new\$" "$files/quirel_${new}-1_amd64.deb/usr/share/doc/quirel/README.md" ||
     { echo "the raised version is not on the binary, the manual and both READMEs"; return 1; }
+  # The banner (a logged run's first line) and the newspapers' title line,
+  # byte for byte.
+  mkdir -p "$scratch/bumped-board"
+  cp "$QUIREL_ROOT/examples/QUIREL.CFG" "$QUIREL_ROOT/examples/article.txt" "$scratch/bumped-board/"
+  (cd "$scratch/bumped-board" && "$files/quirel_${new}-1_amd64.deb/usr/bin/quirel" article.txt </dev/null >run.log 2>&1) ||
+    { cat "$scratch/bumped-board/run.log"; return 1; }
+  [[ "$(head -n 1 "$scratch/bumped-board/run.log")" == "QUIREL - Version $new" ]] &&
+    cmp <(head -c 24 "$scratch/bumped-board/NEWS.BBS") <(printf -- '-\xAF QUIREL Version %s\r\n' "$new") &&
+    cmp <(head -c 24 "$scratch/bumped-board/NEWS.CLR") <(printf -- '-\xAF QUIREL Version %s\r\n' "$new") ||
+    { echo "the banner or the title line does not carry $new"; head -n 2 "$scratch/bumped-board/run.log"; return 1; }
   # The tree's version as a number of its own, in ASCII or (in quirel.exe's
   # resources) UTF-16. A README table's cells that are only a figure are
   # timings, not versions.
