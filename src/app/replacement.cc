@@ -150,12 +150,15 @@ Status move_article(Env* env, const ArticleMove& article, bool* removed) {
   return remove_if_there(env, article.from).about(article.from);
 }
 
-// The folder `path` is in, as written ("" for a bare name). Two spellings
-// of one folder count as two: each is then synced, which is only one sync
-// more.
+// The folder `path` is in, as written ("" for a bare name, also behind
+// "./"). Other spellings of one folder count as two: each is then synced,
+// which is only one sync more.
 std::string folder_of(const std::string& path) {
   std::size_t slash = path.find_last_of("/\\");
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  if (slash == std::string::npos) return std::string();
+  std::string folder = path.substr(0, slash + 1);
+  while (folder.size() >= 2 && folder[0] == '.' && (folder[1] == '/' || folder[1] == '\\')) folder.erase(0, 2);
+  return folder;
 }
 
 // Syncs the folders of `paths`, each folder once, in the order first named.

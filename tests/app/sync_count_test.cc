@@ -37,6 +37,7 @@ TEST(SyncCount, APostOrARefreshSyncsTheCopiesTheMarkerAndTheFolderBeforeAndAfter
   } cases[] = {
       {"a post", "", true, {"a.txt"}, 5, 5},
       {"a refresh", "", true, {}, 5, 5},
+      {"a post to newspapers named as ./NEWS.BBS", "./", true, {"a.txt"}, 5, 5},
       // The sync of the posted folder takes the article's move to the disk;
       // the first, that of incoming, the posted folder's own name, once for
       // every article of the run.
