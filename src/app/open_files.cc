@@ -200,11 +200,20 @@ std::optional<Message> open_old_newspapers(Env* env, const NewsConfig& config, W
 }
 
 bool finish_working_copies(Env* env, WorkingFiles* files, Status* error) {
+  const auto copies = {std::tuple{files->new_plain.get(), &files->new_plain_file, working_plain_name},
+                       std::tuple{files->new_colour.get(), &files->new_colour_file, working_colour_name}};
+  // Both are flushed and on their way to the disk before the first sync
+  // waits, so that the second one's last blocks are written meanwhile.
+  Status flushed[2];
+  int i = 0;
+  for (auto [stream, file, name] : copies) {
+    flushed[i] = stream->flush();
+    if (flushed[i++].ok()) env->start_writeback(*file);
+  }
   Status status;
-  for (auto [stream, file, name] :
-       {std::tuple{files->new_plain.get(), &files->new_plain_file, working_plain_name},
-        std::tuple{files->new_colour.get(), &files->new_colour_file, working_colour_name}}) {
-    Status result = stream->flush();
+  i = 0;
+  for (auto [stream, file, name] : copies) {
+    Status result = flushed[i++];
     if (result.ok()) result = env->sync(*file);
     Status closed = env->close(*file);
     *file = no_file;
