@@ -67,6 +67,13 @@ const std::string_view usage_text =
     "                 An empty article is left waiting; an unreadable one too,\n"
     "                 and the exit status is then 1. With nothing waiting the\n"
     "                 newspapers are left as they are.\n"
+    "      --log FILE  with a run or --post-from: add each line the run writes\n"
+    "                 off a terminal (warnings, messages, the summary, errors)\n"
+    "                 to the end of FILE, made when missing, after the date and\n"
+    "                 time, one append a line, so that runs at once can share\n"
+    "                 FILE. A log that cannot be written is said on standard\n"
+    "                 error at the end and changes neither the run nor its exit\n"
+    "                 status\n"
     "      --preview  show the colour newspaper in UTF-8 on this terminal, as\n"
     "                 callers see it (page it with: quirel --preview | less -R)\n"
     "      --preview --plain  the same for the plain newspaper\n"
@@ -97,7 +104,9 @@ const std::string_view usage_text =
     "  After 130 or 143 the newspapers are as they were, or the article is\n"
     "  posted when the run says the next run completes the replacement.\n";
 
-CommandLine parse_command_line(const std::vector<std::string>& arguments, bool windows) {
+namespace {
+
+CommandLine parse_without_log(const std::vector<std::string>& arguments, bool windows) {
   // "/?" names no file on Windows; elsewhere it is a path like any other.
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h" || (windows && arguments[0] == "/?")))
     return action(CommandLine::Action::help);
@@ -122,6 +131,30 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments, bool w
   } else if (arguments.size() == 1) {
     line.article = arguments[0];
   }
+  return line;
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& arguments, bool windows) {
+  std::vector<std::string> rest;
+  std::optional<std::string> log;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    if (arguments[i] != "--log") {
+      rest.push_back(arguments[i]);
+    } else if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
+      return invalid("quirel: --log needs the file to add the run's lines to, as in: quirel --log quirel.log ARTICLE");
+    } else {
+      log = arguments[++i];
+    }
+  }
+  CommandLine line = parse_without_log(rest, windows);
+  if (!log) return line;
+  const bool runs = line.action == CommandLine::Action::run || line.action == CommandLine::Action::post_from ||
+                    line.error == UsageError::too_many_parameters;
+  if (line.action == CommandLine::Action::usage_error && !runs) return line;
+  if (!runs) return invalid("quirel: --log goes with a run or --post-from only");
+  line.log = *log;
   return line;
 }
 

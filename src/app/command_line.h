@@ -35,6 +35,7 @@ struct CommandLine {
   PreviewOptions preview;              // preview
   UsageError error = UsageError::none; // usage_error
   std::string message;                 // usage_error with invalid_option: one line, no line end
+  std::string log;                     // run, post_from: the run's log (--log FILE), empty for none
 };
 
 // Reads the arguments (the program name not included), by the conventions
@@ -48,6 +49,8 @@ struct CommandLine {
 // - "--post-from DIR" first: posting every article waiting in DIR; without
 //   DIR (or an empty one) a usage error, with more after it too many
 //   parameters;
+// - "--log FILE" anywhere, with a run or --post-from only: the run's log
+//   (the last one given counts), taken out before the rest is read;
 // - otherwise no argument: a refresh; one: the article to post (whatever it
 //   looks like: an article whose name begins with '-' may be given as
 //   ./-name); more: too many parameters.

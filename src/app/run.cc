@@ -11,6 +11,7 @@
 #include "app/own_files.h"
 #include "app/preview.h"
 #include "app/replacement.h"
+#include "app/run_log.h"
 #include "app/run_summary.h"
 #include "app/status_line.h"
 #include "config/news_config.h"
@@ -112,8 +113,17 @@ Status take_lock(Run* run) {
 
 // In a log, what the newspaper now holds; the screen keeps its layout.
 void show_summary(Run* run, const PageReport& report) {
-  if (!run->status.terminal) run->env->console_write(summary_line(report) + "\n");
+  const std::string line = summary_line(report);
+  log_line(run->status.log, line);
+  if (!run->status.terminal) run->env->console_write(line + "\n");
 }
+
+// The run's log, let go of as the run returns, once its status is known:
+// whether the log could be written is said last and changes nothing.
+struct LogForRun {
+  RunLog log;
+  ~LogForRun() { close_run_log(&log); }
+};
 
 // Why a newspaper could not be made: the message, whether the working
 // copies are kept (they are the new newspapers once the replacement began),
@@ -317,7 +327,9 @@ int run(const std::vector<std::string>& arguments, Env* env) {
       break;
   }
 
+  LogForRun log{open_run_log(env, line.log)};
   Run run{env, make_status_line(env), no_file, {}};
+  run.status.log = &log.log;
   // From the banner on, which hides the cursor, a request to stop ends the
   // run at its next step.
   env->watch_for_stop();
@@ -326,13 +338,17 @@ int run(const std::vector<std::string>& arguments, Env* env) {
 
   // On a terminal the message stands while the file is read. In a log the
   // configuration's warnings come first, ahead of every status message; the
-  // screen, whose layout is fixed, does not show them.
+  // screen, whose layout is fixed, does not show them (the run's log does).
   if (run.status.terminal) show_status(&run.status, Message::processing_config);
   NewsConfig config;
   Status error;
   std::vector<std::string> warnings;
-  bool read = read_config(env, config_file_name, &config, &error, run.status.terminal ? nullptr : &warnings);
-  for (const std::string& warning : warnings) env->console_write_error(warning + "\n");
+  bool read = read_config(env, config_file_name, &config, &error,
+                          run.status.terminal && line.log.empty() ? nullptr : &warnings);
+  for (const std::string& warning : warnings) {
+    log_line(&log.log, warning);
+    if (!run.status.terminal) env->console_write_error(warning + "\n");
+  }
   show_status(&run.status, Message::processing_config);
   if (!read) return fatal_stop(&run, Message::unable_read_config, error.reason);
 

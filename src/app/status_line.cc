@@ -10,12 +10,14 @@ StatusLine make_status_line(Env* env) { return StatusLine{env, env->console_is_t
 
 namespace {
 
-void show(StatusLine* status, Message message, std::string_view detail) {
+// `logged`: the line goes into the run's log too.
+void show(StatusLine* status, Message message, std::string_view detail, bool logged = true) {
   status->shown = message;
   const MessageText& m = message_text(message);
+  std::string line(m.text);
+  if (!detail.empty()) line += ": " + printable(detail);
+  if (logged) log_line(status->log, line);
   if (!status->terminal) {
-    std::string line(m.text);
-    if (!detail.empty()) line += ": " + printable(detail);
     line.push_back('\n');
     if (m.error)
       status->env->console_write_error(line);
@@ -54,14 +56,15 @@ void show_step(StatusLine* status, Step step) {
 
 void show_failure(StatusLine* status, Message message, std::string_view detail) {
   if (detail.empty()) return show_status(status, message);
+  std::string line(message_text(message).text);
+  line += ": " + printable(detail);
+  log_line(status->log, line);
   if (!status->terminal) {
     status->shown = message;
-    std::string line(message_text(message).text);
-    line += ": " + printable(detail) + "\n";
-    status->env->console_write_error(line);
+    status->env->console_write_error(line + "\n");
     return;
   }
-  show_status(status, message);
+  if (status->shown != message) show(status, message, {}, false);
   status->env->console_move_to(detail_row, 1);
   status->env->console_write(printable(detail));
 }

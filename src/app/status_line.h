@@ -1,13 +1,15 @@
 // The status line: one message at a time at row 13 of the screen, each
 // covering the one before. When standard output is not a terminal (a
 // scheduled event, a pipe) each message is a plain line instead, errors on
-// standard error, with no screen-control bytes and no bell.
+// standard error, with no screen-control bytes and no bell. With a run log,
+// each message also goes into it as that plain line, on a terminal too.
 #pragma once
 
 #include <optional>
 #include <string_view>
 
 #include "app/messages.h"
+#include "app/run_log.h"
 #include "newspaper/progress.h"
 #include "platform/env.h"
 
@@ -17,6 +19,7 @@ struct StatusLine {
   Env* env = nullptr;
   bool terminal = false;               // screen control, or plain lines
   std::optional<Message> shown;        // the message now on show
+  RunLog* log = nullptr;               // where each message also goes; none when null
 };
 
 // A status line on `env`'s console.

@@ -57,6 +57,12 @@ class Env {
   // through a link and never empties a file: fails when anything (a file, a
   // link, a directory) already stands at `path`.
   virtual Status create(const std::string& path, FileId* file) = 0;
+  // Opens the file at `path` for appending, made when missing (through a
+  // link, unlike create), without waiting for a FIFO's reader: each write()
+  // then goes in one piece to the end of the file, whatever other processes
+  // append at the same moment, and the file stays open to them (on Windows
+  // shared for reading, writing and deleting).
+  virtual Status open_append(const std::string& path, FileId* file) = 0;
   // Reads up to `size` bytes; *got is 0 only at the end of the file.
   virtual Status read(FileId file, char* buffer, std::size_t size, std::size_t* got) = 0;
   // Writes all of `bytes`, or fails.

@@ -60,6 +60,18 @@ Status write_all_two(int fd, std::string_view first, std::string_view second) {
   return write_all(fd, second);
 }
 
+// Clears O_NONBLOCK, which an open sets only so as not to wait for a FIFO's
+// other end; on failure the file is closed.
+Status blocking_again(int fd) {
+  int flags = fcntl(fd, F_GETFL);
+  if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
+    Status status = from_errno(errno);
+    ::close(fd);
+    return status;
+  }
+  return Status();
+}
+
 std::string parent_of(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
@@ -163,12 +175,7 @@ class PosixEnv : public Env {
     // reads wait as usual once it is cleared.
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return from_errno(errno);
-    int flags = fcntl(fd, F_GETFL);
-    if (flags == -1 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) {
-      Status status = from_errno(errno);
-      ::close(fd);
-      return status;
-    }
+    if (Status status = blocking_again(fd); !status.ok()) return status;
     // A directory cannot be read as text, and a device such as /dev/zero
     // would never end: neither is a newspaper or an article.
     struct stat st;
@@ -193,6 +200,17 @@ class PosixEnv : public Env {
   Status create(const std::string& path, FileId* file) override {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd < 0) return from_errno(errno);
+    *file = fd;
+    return Status();
+  }
+
+  // O_APPEND makes each write(2) one step that finds the end and writes
+  // there; O_NONBLOCK only for the open, so that a FIFO without a reader
+  // fails at once instead of holding the run.
+  Status open_append(const std::string& path, FileId* file) override {
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    if (fd < 0) return from_errno(errno);
+    if (Status status = blocking_again(fd); !status.ok()) return status;
     *file = fd;
     return Status();
   }
@@ -433,7 +451,7 @@ class PosixEnv : public Env {
     if (t != now_second_) {
       struct tm tm;
       localtime_r(&t, &tm);
-      now_ = LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min};
+      now_ = LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
       now_second_ = t;
     }
     return now_;

@@ -291,6 +291,20 @@ class WindowsEnv : public Env {
     return Status();
   }
 
+  // A handle with FILE_APPEND_DATA and no FILE_WRITE_DATA writes only at
+  // the end, each WriteFile in one step. Shared for everything, so that other
+  // runs, a viewer or the next rotation of the log never meet a sharing
+  // violation; tried once, without the run's window of retries, which is
+  // the newspaper's.
+  Status open_append(const std::string& path, FileId* file) override {
+    HANDLE h = CreateFileW(file_path(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return last_error();
+    *file = keep(h, false);
+    return Status();
+  }
+
   Status read(FileId file, char* buffer, std::size_t size, std::size_t* got) override {
     *got = 0;
     if (stop_is_requested()) return interrupted();
@@ -584,7 +598,7 @@ class WindowsEnv : public Env {
   LocalTime now() override {
     SYSTEMTIME t;
     GetLocalTime(&t);
-    return LocalTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute};
+    return LocalTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
   }
 
   bool windows_conventions() override { return true; }

@@ -1,5 +1,6 @@
-// A moment of the local clock, to the minute: what the newspaper stamps and
-// the article ages are made from.
+// A moment of the local clock: what the newspaper stamps and the article
+// ages are made from (to the minute), and the stamps of the run's log (to the
+// second).
 #pragma once
 
 namespace quirel {
@@ -11,6 +12,7 @@ struct LocalTime {
   int day = 1;      // 1-31
   int hour = 0;     // 0-23
   int minute = 0;   // 0-59
+  int second = 0;   // 0-59 (60 in a leap second)
 };
 
 }  // namespace quirel

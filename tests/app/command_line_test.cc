@@ -130,5 +130,46 @@ TEST(CommandLine, PostFromTakesItsFolder) {
   }
 }
 
+// --log FILE goes with a run or a posting, anywhere among their arguments.
+TEST(CommandLine, LogGoesWithARunOrAPosting) {
+  using Action = CommandLine::Action;
+  struct Case {
+    std::vector<std::string> arguments;
+    Action action;
+    std::optional<std::string> article;
+    std::string log;
+    UsageError error;
+  } cases[] = {
+      {{"--log", "quirel.log"}, Action::run, std::nullopt, "quirel.log", UsageError::none},
+      {{"--log", "quirel.log", "A.TXT"}, Action::run, "A.TXT", "quirel.log", UsageError::none},
+      {{"A.TXT", "--log", "C:\\BBS\\NEWS\\quirel.log"}, Action::run, "A.TXT", "C:\\BBS\\NEWS\\quirel.log",
+       UsageError::none},
+      // The file is the next argument whatever it looks like; the last counts.
+      {{"--log", "--help"}, Action::run, std::nullopt, "--help", UsageError::none},
+      {{"--log", "a", "--log", "b"}, Action::run, std::nullopt, "b", UsageError::none},
+      {{"--log", "q.log", "--post-from", "incoming"}, Action::post_from, std::nullopt, "q.log", UsageError::none},
+      {{"--post-from", "incoming", "--log", "q.log"}, Action::post_from, std::nullopt, "q.log", UsageError::none},
+      // Too many parameters are reported in the log too.
+      {{"A.TXT", "--log", "q.log", "B.TXT"}, Action::usage_error, std::nullopt, "q.log",
+       UsageError::too_many_parameters},
+      {{"--log"}, Action::usage_error, std::nullopt, "", UsageError::invalid_option},
+      {{"A.TXT", "--log", ""}, Action::usage_error, std::nullopt, "", UsageError::invalid_option},
+      {{"--log", "q.log", "--check"}, Action::usage_error, std::nullopt, "", UsageError::invalid_option},
+      {{"--preview", "--log", "q.log"}, Action::usage_error, std::nullopt, "", UsageError::invalid_option},
+      {{"--version", "--log", "q.log"}, Action::usage_error, std::nullopt, "", UsageError::invalid_option},
+      {{"--log", "q.log", "--post-from"}, Action::usage_error, std::nullopt, "", UsageError::invalid_option},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = parse_command_line(c.arguments, false);
+    EXPECT_EQ(line.action, c.action) << "arguments: " << shown(c.arguments);
+    EXPECT_EQ(line.article, c.article) << "arguments: " << shown(c.arguments);
+    EXPECT_EQ(line.log, c.log) << "arguments: " << shown(c.arguments);
+    EXPECT_EQ(line.error, c.error) << "arguments: " << shown(c.arguments);
+    if (c.error == UsageError::invalid_option) {
+      EXPECT_NE(line.message.find("--"), std::string::npos) << line.message;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace quirel

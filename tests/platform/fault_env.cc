@@ -102,6 +102,13 @@ Status FaultEnv::create(const std::string& path, FileId* file) {
   return status;
 }
 
+Status FaultEnv::open_append(const std::string& path, FileId* file) {
+  if (strike(Op::open, path)) return injected_failure(Op::open);
+  Status status = inner_->open_append(path, file);
+  if (status.ok()) open_[*file] = path;
+  return status;
+}
+
 Status FaultEnv::read(FileId file, char* buffer, std::size_t size, std::size_t* got) {
   if (strike(Op::read, open_[file])) {
     *got = 0;

@@ -71,6 +71,7 @@ class FaultEnv : public Env {
   Status open_read(const std::string& path, FileId* file) override;
   bool is_pipe(FileId file) override { return inner_->is_pipe(file); }
   Status create(const std::string& path, FileId* file) override;
+  Status open_append(const std::string& path, FileId* file) override;
   Status read(FileId file, char* buffer, std::size_t size, std::size_t* got) override;
   Status write(FileId file, std::string_view bytes) override;
   Status sync(FileId file) override;

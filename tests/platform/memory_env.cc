@@ -161,6 +161,18 @@ Status MemoryEnv::create(const std::string& path, FileId* file) {
   return Status();
 }
 
+Status MemoryEnv::open_append(const std::string& path, FileId* file) {
+  log.push_back("append " + path);
+  if (directories.count(path)) return Status::failed("Is a directory");
+  if (!files.count(path)) {
+    if (Status parent = check_parent(path); !parent.ok()) return parent;
+    if (read_only.count(parent_of(path))) return Status::failed("Permission denied");
+    files.name(path, files.make_file());
+  }
+  *file = hand_out(path, files.file_of(path), false);
+  return Status();
+}
+
 Status MemoryEnv::read(FileId file, char* buffer, std::size_t size, std::size_t* got) {
   Open& f = open_.at(file);
   if (stop_requested() != StopRequest::none) {

@@ -191,6 +191,8 @@ class MemoryEnv : public Env {
   Status open_read(const std::string& path, FileId* file) override;
   bool is_pipe(FileId file) override { return pipes.count(open_.at(file).path) > 0; }
   Status create(const std::string& path, FileId* file) override;
+  // Every write of a file goes to its end here.
+  Status open_append(const std::string& path, FileId* file) override;
   Status read(FileId file, char* buffer, std::size_t size, std::size_t* got) override;
   Status write(FileId file, std::string_view bytes) override;
   Status sync(FileId file) override;
