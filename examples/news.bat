@@ -1,8 +1,17 @@
 @echo off
 rem news.bat [ARTICLE]: puts ARTICLE on top of the newspaper, or refreshes it.
-if not exist C:\BBS\NEWS\QUIREL.CFG exit /b 1
-cd /d C:\BBS\NEWS
-if "%~1"=="" (C:\BBS\QUIREL\quirel.exe >> C:\BBS\NEWS\quirel.log 2>&1) else (C:\BBS\QUIREL\quirel.exe "%~1" >> C:\BBS\NEWS\quirel.log 2>&1)
+rem Exit status 0 only when the article is in the newspaper. QUIREL adds its
+rem lines to quirel.log itself (--log), so that events at once share no
+rem redirect; what goes wrong is on standard error too.
+setlocal
+set "QUIREL=C:\BBS\QUIREL\quirel.exe"
+set "NEWS=C:\BBS\NEWS"
+if not exist "%NEWS%\QUIREL.CFG" exit /b 1
+cd /d "%NEWS%"
+rem Status 255 stands until quirel.exe has run: a run that never started is
+rem no success.
+call :not_run
+if "%~1"=="" ("%QUIREL%" --log "%NEWS%\quirel.log" > nul) else ("%QUIREL%" --log "%NEWS%\quirel.log" "%~1" > nul)
 if not errorlevel 1 exit /b 0
 if errorlevel 4 exit /b %ERRORLEVEL%
 if not errorlevel 3 exit /b 1
@@ -11,5 +20,8 @@ rem but a caller held a newspaper open. The refresh that completes it is
 rem tried in a minute, without the article, so that it is not added twice;
 rem its status is this file's.
 ping -n 61 127.0.0.1 > nul
-C:\BBS\QUIREL\quirel.exe >> C:\BBS\NEWS\quirel.log 2>&1
+call :not_run
+"%QUIREL%" --log "%NEWS%\quirel.log" > nul
 exit /b %ERRORLEVEL%
+:not_run
+exit /b 255

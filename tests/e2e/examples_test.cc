@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -48,6 +49,17 @@ Shell shell(const std::string& command) {
   return result;
 }
 
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) text.replace(at, from.size(), to);
@@ -258,6 +270,9 @@ TEST_F(E2EExamples, EventScriptPostsEachArticleOnceOldestFirst) {
   std::vector<std::string> incoming = names_in(box.path("news/incoming"));
   EXPECT_EQ(incoming, (std::vector<std::string>{"notes.doc", "posted"}));
   EXPECT_EQ(names_in(box.path("news/incoming/posted")).size(), 2u);
+  // quirel keeps the board's log itself.
+  const std::string log = box.read("news/quirel.log");
+  EXPECT_NE(log.find(" Newspaper: 2 articles; new on top: \"Newer headline\""), std::string::npos) << log;
 
   // A repeated or caught-up run has nothing left to post.
   const std::string before = box.read("news/NEWS.BBS");
@@ -424,6 +439,153 @@ TEST_F(E2EExamples, NewsBatReportsSuccessOnlyForAPostedArticle) {
       << "the newspaper was not held during the first run";
   EXPECT_EQ(headlines("Posted while held"), 1);
   EXPECT_FALSE(box.exists("news/QUIREL.CMT"));
+}
+
+// README.txt of the Windows zip followed as written, on C:\BBS of wine's
+// prefix: the setting up, its try, the scheduled tasks it gives (run as the
+// task scheduler runs them, from the system folder with no variable set),
+// the board's event, five events at once, a log that another program holds
+// open, and quirel.exe missing. Each script's status is 0 exactly when its
+// article is in the newspaper.
+TEST_F(E2EExamples, WindowsReadmeWorksAsWritten) {
+  const char* runner = std::getenv("QUIREL_RUNNER");
+  const char* binary = std::getenv("QUIREL_BINARY");
+  if (!windows_binary() || !binary || !*binary) GTEST_SKIP() << "runs with quirel.exe under wine (QUIREL_RUNNER)";
+  std::string drive = shell(std::string(runner) + " winepath -u 'C:\\'").out;
+  while (!drive.empty() && (drive.back() == '\n' || drive.back() == '\r' || drive.back() == '/')) drive.pop_back();
+  ASSERT_TRUE(std::filesystem::is_directory(drive + "/windows")) << "wine's C: is not at '" << drive << "'";
+  const std::string bbs = drive + "/BBS";
+  struct Gone {
+    std::string path;
+    ~Gone() { std::filesystem::remove_all(path); }
+  } gone{bbs};
+  std::filesystem::remove_all(bbs);
+  const std::string readme = read_source_file("docs/windows-readme.txt");
+  auto expect_said = [&](const std::string& text) {
+    EXPECT_NE(readme.find(text), std::string::npos) << "README.txt no longer says: " << text;
+  };
+  // Runs a command line of the README by wine's cmd, as a task or an event
+  // does: in the system folder, without the scripts' variables.
+  auto windows_command = [&](const std::string& line) {
+    std::istringstream words(line);
+    std::string command = "cd " + shell_quoted(drive + "/windows/system32") +
+                          " && env -u BOARD_DIR -u QUIREL -u QUIREL_LOG -u NEWS_PAGE " + runner + " cmd /c";
+    for (std::string word; words >> word;) command += " " + shell_quoted(word);
+    return shell(command);
+  };
+  auto posted = [&](const std::string& headline) {
+    const std::string plain = read_file(bbs + "/DISPLAY/NEWS.BBS");
+    int n = 0;
+    for (std::size_t at = 0; (at = plain.find("\xB9 " + headline + " \xCC", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+
+  // Setting it up, 1 to 4: the program, the folder with QUIREL.CFG (its
+  // newspapers in C:\BBS\DISPLAY) and the example article, the two scripts.
+  expect_said("Copy quirel.exe to a folder of its own, for example C:\\BBS\\QUIREL.");
+  expect_said("C:\\BBS\\NEWS, and copy QUIREL.CFG and article.txt there.");
+  expect_said("C:\\BBS\\DISPLAY\\NEWS.BBS and C:\\BBS\\DISPLAY\\NEWS.CLR");
+  expect_said("Copy news.bat and post-new-article.cmd to C:\\BBS\\NEWS.");
+  for (const char* folder : {"/QUIREL", "/NEWS/INCOMING", "/DISPLAY"}) std::filesystem::create_directories(bbs + folder);
+  std::filesystem::copy_file(binary, bbs + "/QUIREL/quirel.exe");
+  std::string config = read_source_file("examples/QUIREL.CFG");
+  config.replace(0, config.find("\r\n", config.find("\r\n") + 2), "C:\\BBS\\DISPLAY\\NEWS.BBS\r\nC:\\BBS\\DISPLAY\\NEWS.CLR");
+  box.write("QUIREL.CFG", config);
+  std::filesystem::copy_file(box.path("QUIREL.CFG"), bbs + "/NEWS/QUIREL.CFG");
+  for (const char* name : {"article.txt", "news.bat", "post-new-article.cmd"})
+    std::filesystem::copy_file(std::string(QUIREL_SOURCE_DIR) + "/examples/" + name, bbs + "/NEWS/" + name);
+
+  // 5: the try.
+  expect_said("     cd /d C:\\BBS\\NEWS\n     C:\\BBS\\QUIREL\\quirel.exe article.txt\n");
+  Shell tried = shell("cd " + shell_quoted(bbs + "/NEWS") + " && " + runner + " cmd /c 'C:\\BBS\\QUIREL\\quirel.exe' article.txt");
+  EXPECT_EQ(tried.status, 0) << tried.out;
+  EXPECT_EQ(posted("Club meeting moved"), 1);
+
+  // The scheduled tasks, as written in both READMEs.
+  const std::regex task(R"re(schtasks /Create /TN "([^"]+)" .* /TR "([^"]+)")re");
+  std::map<std::string, std::string> tasks;
+  for (auto it = std::sregex_iterator(readme.begin(), readme.end(), task); it != std::sregex_iterator(); ++it)
+    tasks[(*it)[1]] = (*it)[2];
+  const std::string front_door = read_source_file("README.md");
+  std::map<std::string, std::string> front_door_tasks;
+  for (auto it = std::sregex_iterator(front_door.begin(), front_door.end(), task); it != std::sregex_iterator(); ++it)
+    front_door_tasks[(*it)[1]] = (*it)[2];
+  EXPECT_EQ(front_door_tasks, tasks) << "README.md and README.txt give different tasks";
+  ASSERT_EQ(tasks.count("QUIREL newspaper"), 1u) << readme;
+  ASSERT_EQ(tasks.count("QUIREL posting"), 1u) << readme;
+
+  Shell nightly = windows_command(tasks["QUIREL newspaper"]);
+  EXPECT_EQ(nightly.status, 0) << nightly.out;
+  EXPECT_NE(read_file(bbs + "/NEWS/quirel.log").find(" All Done\r\n"), std::string::npos);
+  EXPECT_EQ(posted("Club meeting moved"), 1);
+
+  // The board's event.
+  expect_said("  C:\\BBS\\NEWS\\news.bat C:\\BBS\\NEWS\\INCOMING\\MEETING.TXT\n");
+  write_file(bbs + "/NEWS/INCOMING/MEETING.TXT", "Meeting on Friday\r\nbody\r\n");
+  Shell event = windows_command("C:\\BBS\\NEWS\\news.bat C:\\BBS\\NEWS\\INCOMING\\MEETING.TXT");
+  EXPECT_EQ(event.status, 0) << event.out;
+  EXPECT_EQ(posted("Meeting on Friday"), 1);
+  std::filesystem::remove(bbs + "/NEWS/INCOMING/MEETING.TXT");
+
+  // The posting task, with nothing set.
+  write_file(bbs + "/NEWS/INCOMING/UPLOAD.TXT", "New files uploaded\r\nbody\r\n");
+  Shell posting = windows_command(tasks["QUIREL posting"]);
+  EXPECT_EQ(posting.status, 0) << posting.out;
+  EXPECT_EQ(posted("New files uploaded"), 1);
+  EXPECT_EQ(names_in(bbs + "/NEWS/INCOMING"), std::vector<std::string>{"posted"});
+  EXPECT_NE(read_file(bbs + "/NEWS/quirel.log").find(" Article Moved to Posted Folder: INCOMING"), std::string::npos);
+
+  // Five events at once, each with its article, into the one log.
+  std::vector<std::string> outs;
+  std::string together;
+  for (int i = 0; i < 5; ++i) {
+    const std::string n = std::to_string(i);
+    write_file(bbs + "/NEWS/INCOMING/EVENT" + n + ".TXT", "Event article " + n + "\r\nbody\r\n");
+    together += "(cd " + shell_quoted(drive + "/windows/system32") + " && " + runner + " cmd /c " +
+                shell_quoted("C:\\BBS\\NEWS\\news.bat") + " " + shell_quoted("C:\\BBS\\NEWS\\INCOMING\\EVENT" + n + ".TXT") +
+                " >" + shell_quoted(box.path("event" + n)) + " 2>&1; echo $? >" + shell_quoted(box.path("status" + n)) +
+                ") & ";
+  }
+  shell(together + "wait");
+  for (int i = 0; i < 5; ++i) {
+    const std::string n = std::to_string(i);
+    EXPECT_EQ(box.read("status" + n), "0\n") << "event " << n << ": " << box.read("event" + n);
+    EXPECT_EQ(posted("Event article " + n), 1) << "event " << n << ": " << box.read("event" + n);
+  }
+
+  // A log that another program holds open without sharing it for writing
+  // (cmd's own >> redirect): the article is posted all the same, and the
+  // run says why its lines are missing.
+  pid_t holder = fork();
+  if (holder == 0) {
+    if (chdir((bbs + "/NEWS").c_str()) != 0) _exit(127);
+    freopen("/dev/null", "r", stdin);
+    freopen("/dev/null", "w", stdout);
+    freopen("/dev/null", "w", stderr);
+    execlp(runner, runner, "cmd", "/c", "echo held> held.flag & ping -n 6 127.0.0.1 >> quirel.log", nullptr);
+    _exit(127);
+  }
+  for (int i = 0; i < 300 && !std::filesystem::exists(bbs + "/NEWS/held.flag"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  write_file(bbs + "/NEWS/INCOMING/HELD.TXT", "Posted past a held log\r\nbody\r\n");
+  Shell held = windows_command("C:\\BBS\\NEWS\\news.bat C:\\BBS\\NEWS\\INCOMING\\HELD.TXT");
+  int holder_status = 0;
+  waitpid(holder, &holder_status, 0);
+  EXPECT_EQ(held.status, 0) << held.out;
+  EXPECT_EQ(posted("Posted past a held log"), 1) << held.out;
+  EXPECT_NE(held.out.find("Unable to Write Log File: C:\\BBS\\NEWS\\quirel.log: "), std::string::npos) << held.out;
+
+  // Without quirel.exe neither script reports success, and the article
+  // stays waiting.
+  std::filesystem::rename(bbs + "/QUIREL/quirel.exe", bbs + "/QUIREL/quirel.old");
+  write_file(bbs + "/NEWS/INCOMING/LOST.TXT", "Never posted\r\nbody\r\n");
+  Shell no_program = windows_command("C:\\BBS\\NEWS\\news.bat C:\\BBS\\NEWS\\INCOMING\\LOST.TXT");
+  EXPECT_NE(no_program.status, 0) << no_program.out;
+  Shell no_program_posting = windows_command(tasks["QUIREL posting"]);
+  EXPECT_NE(no_program_posting.status, 0) << no_program_posting.out;
+  EXPECT_TRUE(std::filesystem::exists(bbs + "/NEWS/INCOMING/LOST.TXT"));
+  EXPECT_EQ(posted("Never posted"), 0);
 }
 
 }  // namespace
