@@ -327,7 +327,7 @@ int run(const std::vector<std::string>& arguments, Env* env) {
       break;
   }
 
-  LogForRun log{open_run_log(env, line.log)};
+  LogForRun log{make_run_log(env, line.log)};
   Run run{env, make_status_line(env), no_file, {}};
   run.status.log = &log.log;
   // From the banner on, which hides the cursor, a request to stop ends the
@@ -339,12 +339,19 @@ int run(const std::vector<std::string>& arguments, Env* env) {
   // On a terminal the message stands while the file is read. In a log the
   // configuration's warnings come first, ahead of every status message; the
   // screen, whose layout is fixed, does not show them (the run's log does).
-  if (run.status.terminal) show_status(&run.status, Message::processing_config);
+  // The log takes its first line once it is known to be no newspaper.
+  if (run.status.terminal) {
+    run.status.log = nullptr;
+    show_status(&run.status, Message::processing_config);
+    run.status.log = &log.log;
+    run.status.shown.reset();
+  }
   NewsConfig config;
   Status error;
   std::vector<std::string> warnings;
   bool read = read_config(env, config_file_name, &config, &error,
                           run.status.terminal && line.log.empty() ? nullptr : &warnings);
+  if (read) keep_log_off_newspapers(&log.log, config);
   for (const std::string& warning : warnings) {
     log_line(&log.log, warning);
     if (!run.status.terminal) env->console_write_error(warning + "\n");

@@ -2,23 +2,43 @@
 
 #include <cstdio>
 
+#include "app/own_files.h"
 #include "text/string_helpers.h"
 
 namespace quirel {
 
-RunLog open_run_log(Env* env, const std::string& path) {
+RunLog make_run_log(Env* env, const std::string& path) {
   RunLog log{env, path, no_file, ""};
-  if (path.empty()) return log;
-  Status status = env->open_append(path, &log.file);
-  if (!status.ok()) {
-    log.file = no_file;
-    log.failure = status.about(path).reason;
-  }
+  if (!path.empty() && names_own_file(path)) log.failure = path + ": is one of QUIREL's own files";
   return log;
 }
 
+void keep_log_off_newspapers(RunLog* log, const NewsConfig& config) {
+  if (log->path.empty() || !log->failure.empty()) return;
+  PathIdentity logged;
+  if (!log->env->identify(log->path, &logged).ok()) return;
+  for (const std::string& newspaper : {config.plain_path, config.colour_path}) {
+    PathIdentity other;
+    if (!log->env->identify(newspaper, &other).ok()) continue;
+    if ((!logged.file.empty() && logged.file == other.file) || logged.name == other.name) {
+      if (log->file != no_file) log->env->close(log->file);
+      log->file = no_file;
+      log->failure = log->path + ": is a newspaper named in " + config_file_name;
+      return;
+    }
+  }
+}
+
 void log_line(RunLog* log, std::string_view line) {
-  if (!log || log->file == no_file) return;
+  if (!log || log->path.empty() || !log->failure.empty()) return;
+  if (log->file == no_file) {
+    Status status = log->env->open_append(log->path, &log->file);
+    if (!status.ok()) {
+      log->file = no_file;
+      log->failure = status.about(log->path).reason;
+      return;
+    }
+  }
   const LocalTime t = log->env->now();
   char stamp[32];
   std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02d %02d:%02d:%02d ", t.year, t.month, t.day, t.hour, t.minute,

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/news_config.h"
 #include "platform/env.h"
 
 namespace quirel {
@@ -20,8 +21,16 @@ struct RunLog {
   std::string failure;  // the file and the system's reason once a line could not go in
 };
 
-// The log at `path` opened for `env`'s run; with an empty path, no log.
-RunLog open_run_log(Env* env, const std::string& path);
+// The log at `path` for `env`'s run, opened (made when missing) by its first
+// line; with an empty path, no log. A path that names one of QUIREL's own
+// files (QUIREL.CFG, QUIREL.CMT, ...) is never opened: the run would read or
+// remove its lines.
+RunLog make_run_log(Env* env, const std::string& path);
+
+// Lets go of the log when it is one of the newspapers `config` names, which
+// its lines would go into (or, on a first run, make as half a pair); the run
+// goes on without it.
+void keep_log_off_newspapers(RunLog* log, const NewsConfig& config);
 
 // Appends "2026-12-22 10:05:09 " `line` and the system's line end (CR LF on
 // Windows) in one write. After a failure the log is let go and the run's

@@ -66,6 +66,17 @@ TEST(RunLog, ALogThatFailsChangesNeitherTheNewspapersNorTheStatus) {
       // The log was let go of; nothing is left open but what the run keeps.
       EXPECT_EQ(memory.open_count(), plain.open_count()) << label;
     }
+    // A log that names a newspaper (on a first run: one that is not there
+    // yet) or one of QUIREL's own files is never opened.
+    for (const std::string& log : {scene.plain_path, scene.colour_path, std::string("QUIREL.CMT")}) {
+      MemoryEnv env = scene.before;
+      std::vector<std::string> arguments = scene.arguments;
+      arguments.insert(arguments.begin(), {"--log", log});
+      EXPECT_EQ(run_on(&env, arguments), status) << scene.name << ", log " << log;
+      EXPECT_EQ(pair_of(env, scene), pair_of(plain, scene)) << scene.name << ", log " << log;
+      EXPECT_TRUE(strays(env).empty()) << scene.name << ", log " << log;
+      EXPECT_NE(env.err.find("Unable to Write Log File: " + log + ": is "), std::string::npos) << env.err;
+    }
   }
 }
 

@@ -208,14 +208,26 @@ TEST(E2ERunLog, ALogThatCannotBeWrittenChangesNothingButSaysWhy) {
   else
     std::printf("run log: no read-only folder case here (%s)\n", volume.reason().c_str());
 
+  // A log that would go into a newspaper or one of QUIREL's own files.
+  cases.push_back({"NEWS.BBS", "is a newspaper named in QUIREL.CFG", false});
+  cases.push_back({"./news.clr", "is a newspaper named in QUIREL.CFG", false});
+  cases.push_back({"QUIREL.CMT", "is one of QUIREL's own files", false});
+  cases.push_back({"a folder/quirel.cfg", "is one of QUIREL's own files", false});
+
   int n = 0;
   for (const Case& c : cases) {
+    // The plain newspaper's name in another case is another file on Linux.
+    if (c.log == "./news.clr" && !windows_binary()) continue;
     if (c.native_only && windows_binary()) continue;
     const std::string headline = "Article " + std::to_string(++n);
     box.write("article.txt", headline + "\r\nbody\r\n");
     const std::string log = c.log.starts_with("/") ? binary_path(c.log) : c.log;
     Result posted = run_quirel(box.dir(), {"--log", log, "article.txt"});
     EXPECT_EQ(posted.status, 0) << c.log << ": " << posted.err;
+    if (c.reason.starts_with("is ")) {  // QUIREL's own reason, the same on every system
+      EXPECT_EQ(posted.err, "Unable to Write Log File: " + log + ": " + c.reason + "\n") << c.log;
+      EXPECT_FALSE(box.exists("QUIREL.CMT")) << c.log;
+    }
     EXPECT_NE(box.read("NEWS.BBS").find(headline), std::string::npos) << c.log;
     EXPECT_NE(posted.out.find("All Done"), std::string::npos) << c.log << ": " << posted.out;
     EXPECT_TRUE(is_error_line(posted.err, "Unable to Write Log File", log, c.reason)) << c.log;
