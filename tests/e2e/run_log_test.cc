@@ -117,11 +117,14 @@ TEST(E2ERunLog, HoldsEveryLineOfTheRunAfterItsDateAndTime) {
   EXPECT_EQ(unstamped(log.substr(log.find('\n') + 1), from, to), expected) << log;
   // What the lines are: a warning, the messages, the summaries, errors with
   // their detail.
-  for (const char* line : {"QUIREL.CFG line 3: \"Yes\" is read as off: a flag is on only as Y or y",
-                           "Newspaper: 1 article; new on top: \"Club meeting moved\"; none dropped",
-                           "Empty Article Left Waiting: incoming/empty.txt", "All Done",
-                           "Newspaper: 2 articles; new on top: \"Later news\"; none dropped",
-                           "Too Many Command Line Parameters: give one article, or none to refresh; see quirel --help"})
+  const std::string empty_waiting =
+      std::string("Empty Article Left Waiting: incoming") + (windows_binary() ? "\\" : "/") + "empty.txt";
+  for (const std::string& line : {std::string("QUIREL.CFG line 3: \"Yes\" is read as off: a flag is on only as Y or y"),
+                           std::string("Newspaper: 1 article; new on top: \"Club meeting moved\"; none dropped"),
+                           empty_waiting, std::string("All Done"),
+                           std::string("Newspaper: 2 articles; new on top: \"Later news\"; none dropped"),
+                           std::string("Too Many Command Line Parameters: give one article, or none to refresh; "
+                                       "see quirel --help")})
     EXPECT_NE(std::find(expected.begin(), expected.end(), line), expected.end()) << "not in the log: " << line << "\n"
                                                                                   << log;
   EXPECT_NE(log.find("Unable to Read New Article: missing.txt: "), std::string::npos) << log;
