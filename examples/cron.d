@@ -4,11 +4,13 @@
 # Unlike a user's crontab (examples/cron), each line names the user it runs
 # as, before the command: here bbs, the board's user, who owns the
 # newspaper files. The board's directory /srv/bbs/news holds QUIREL.CFG;
-# adapt the user and both paths to your board.
+# adapt the user and both paths to your board. Each run adds its lines to
+# quirel.log there, with the date and time; what goes wrong is on standard
+# error too, which cron mails to the user.
 #
 # Every night at 00:05: refresh the newspaper (a new title block, expired
 # articles dropped).
-5 0 * * * bbs cd /srv/bbs/news && /usr/local/bin/quirel >>/srv/bbs/news/quirel.log 2>&1
+5 0 * * * bbs cd /srv/bbs/news && /usr/local/bin/quirel --log /srv/bbs/news/quirel.log >/dev/null
 # Every five minutes: post the articles waiting in /srv/bbs/news/incoming,
 # each moved to /srv/bbs/news/incoming/posted as part of its run.
-*/5 * * * * bbs cd /srv/bbs/news && /usr/local/bin/quirel --post-from incoming >>/srv/bbs/news/quirel.log 2>&1
+*/5 * * * * bbs cd /srv/bbs/news && /usr/local/bin/quirel --log /srv/bbs/news/quirel.log --post-from incoming >/dev/null
