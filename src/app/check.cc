@@ -177,15 +177,24 @@ std::string date_text(const std::string& box_top) {
   return rest.substr(0, rest.find(' '));
 }
 
-// Where a newspaper goes, as the replacement will put it there. Fails as
-// the replacement would when its folder is missing.
+// Where a newspaper goes, as the replacement will put it there: by a second
+// name of the working copy and a rename where the system gives one there
+// (asked, not guessed from the volume: FAT and many shares give none), else
+// by a synced copy. Fails as the replacement would when its folder is
+// missing.
 Status describe_place(Report* report, Env* env, const std::string& which, const std::string& path,
                       const std::string& resolved, bool exists, const std::string& here) {
   std::string volume;
   Status status = env->volume_of(resolved, &volume);
   if (!status.ok()) return status.about(path);
-  std::string where = volume == here ? "on the working directory's volume: replaced by link and rename"
-                                     : "on another volume than the working directory: replaced by a synced copy";
+  Status linked = env->probe_link(config_file_name, resolved);
+  if (linked.not_found()) return linked.about(path);
+  std::string where = volume == here ? "on the working directory's volume" : "on another volume than the working directory";
+  if (linked.ok())
+    where += ": replaced by link and rename";
+  else
+    where += (volume == here ? ", which refuses a second name (" + printable(linked.reason) + ")" : std::string()) +
+             ": replaced by copy and rename";
   report->line("  " + padded(which, 8) + printable(path) + ": " +
                (exists ? "exists" : "does not exist yet; the next run starts it") + "; " + where);
   return Status();
@@ -253,6 +262,13 @@ int report_check(Env* env) {
   // What a run checks before it builds anything, in its order.
   Status marker = check_commit_marker(env);
   if (!marker.ok() && !marker.not_found()) return report.fail(Message::unable_read_marker, marker.reason);
+  // A run completes a waiting replacement first; one that it cannot
+  // complete now (a newspaper held open, a folder that takes no changes)
+  // ends it with status 3.
+  if (marker.ok()) {
+    Status blocked = check_completion(env);
+    if (!blocked.ok()) return report.fail(Message::replacement_committed, blocked.reason);
+  }
   for (const std::string* path : {&config.plain_path, &config.colour_path})
     if (path->empty())
       return report.fail(Message::unable_replace_newspaper,

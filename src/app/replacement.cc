@@ -130,24 +130,63 @@ Status same_bytes(Env* env, const std::string& a, const std::string& b, bool* sa
   return status;
 }
 
+// The article copied, synced, to its posted name: first under a temporary
+// name beside it, renamed into place once whole, so that a file under the
+// posted name is always the whole article; its folder is synced, so that
+// the copy is on the disk before the waiting name goes.
+Status copy_article(Env* env, const ArticleMove& article) {
+  const std::string part = article.to + stage_suffix;
+  Status status = remove_if_there(env, part);
+  if (status.ok()) status = copy_file(env, article.from, part);
+  if (status.ok()) status = env->rename(part, article.to);
+  if (!status.ok()) {
+    env->remove(part);
+    return status;
+  }
+  return env->sync_parent(article.to);
+}
+
 // The article's move, unless it was made already. Its posted name was free
 // when the marker was written, so a file there is the moved article. Its
 // waiting name is then gone, or still there for the same file (a disk that
-// kept only one end of the rename): that name is removed. A file with other
-// bytes under the waiting name is a new article of the same name and stays
-// for the next posting.
+// kept only one end of the rename, or a copy made because the system
+// refused the rename): that name is removed, and *removed tells. A file with
+// other bytes under the waiting name is a new article of the same name and
+// stays for the next posting.
+//
+// Where the system refuses the rename (the posted folder on another volume
+// or reached through another mount, and any other refusal that lasts), the
+// article is copied and then removed. What cannot be done that way either is
+// left to the sysop, and the reason says what to do: the article is in the
+// newspaper, and the marker stays until it is out of the waiting folder, so
+// that no run posts it again.
 Status move_article(Env* env, const ArticleMove& article, bool* removed) {
   Status moved = env->exists(article.to);
   if (!moved.ok() && !moved.not_found()) return moved.about(article.to);
   Status waiting = env->exists(article.from);
   if (waiting.not_found()) return Status();
   if (!waiting.ok()) return waiting.about(article.from);
-  if (moved.not_found()) return env->rename(article.from, article.to).about(article.from);
-  bool same = false;
-  Status status = same_bytes(env, article.from, article.to, &same);
-  if (!status.ok() || !same) return status.about(article.from);
+  if (moved.not_found()) {
+    Status renamed = env->rename(article.from, article.to);
+    if (renamed.ok()) return Status();
+    Status copied = copy_article(env, article);
+    if (!copied.ok())
+      return Status::failed("is in the newspaper but can be neither moved to " + article.to + " (" +
+                            renamed.reason + ") nor copied there (" + copied.reason +
+                            "); move it there yourself, or remove it, and run quirel again")
+          .about(article.from);
+  } else {
+    bool same = false;
+    Status status = same_bytes(env, article.from, article.to, &same);
+    if (!status.ok() || !same) return status.about(article.from);
+  }
   *removed = true;
-  return remove_if_there(env, article.from).about(article.from);
+  Status gone = remove_if_there(env, article.from);
+  if (!gone.ok())
+    return Status::failed("is in the newspaper and in " + article.to + " but cannot be removed (" + gone.reason +
+                          "); remove it yourself and run quirel again")
+        .about(article.from);
+  return Status();
 }
 
 // The folder `path` is in, as written ("" for a bare name, also behind
@@ -331,6 +370,39 @@ Status check_commit_marker(Env* env) {
   Status error;
   if (!read_marker(env, &commit, &error)) return error;
   return Status();
+}
+
+Status check_completion(Env* env) {
+  Status there = env->exists(commit_marker_name);
+  if (there.not_found()) return Status();
+  Commit commit;
+  Status error;
+  if (!there.ok()) return there.about(commit_marker_name);
+  if (!read_marker(env, &commit, &error)) return error;
+  for (const Move& move : commit.moves) {
+    Status staged = env->exists(move.stage);
+    if (staged.not_found()) continue;
+    if (!staged.ok()) return staged.about(move.target);
+    Status status = env->check_replaceable(move.target);
+    if (!status.ok() && !status.not_found()) return status.about(move.target);
+  }
+  if (!commit.article) return Status();
+  const ArticleMove& article = *commit.article;
+  Status waiting = env->exists(article.from);
+  if (waiting.not_found()) return Status();
+  if (!waiting.ok()) return waiting.about(article.from);
+  // The article leaves its folder, by a rename or by a copy and a remove.
+  Status status = env->check_replaceable(article.from);
+  if (!status.ok() && !status.not_found()) return status.about(article.from);
+  Status moved = env->exists(article.to);
+  if (moved.not_found()) {
+    // The folder without its last separator, "." for the working directory.
+    std::string folder = folder_of(article.to);
+    if (folder.size() > 1) folder.pop_back();
+    if (folder.empty()) folder = ".";
+    status = env->check_writable(folder).about(folder);
+  }
+  return status;
 }
 
 Recovery complete_interrupted_replacement(Env* env, Status* error) {

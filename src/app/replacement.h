@@ -12,7 +12,8 @@
 //    When the run posts an article from a folder, the marker also names the
 //    article and the name it is to have in the posted folder.
 // 3. Each stage is renamed over its newspaper (one atomic step each), the
-//    article (if any) is moved to its posted name, and the folders of the
+//    article (if any) is moved to its posted name (copied, synced, and
+//    removed where the system refuses the move), and the folders of the
 //    newspapers and the article's posted folder are synced, each folder once.
 // 4. The working copies are removed, then the marker, without a sync: a
 //    marker that a power cut brings back finds its renames made.
@@ -36,6 +37,7 @@ enum class Replacement {
   done,       // both newspapers are the new ones
   not_made,   // failed before the commit: both are as they were, no stage is left
   committed,  // failed after the commit: the marker stays, the next run completes it
+              // (or says what the sysop must do first)
 };
 
 // The move of a posted article out of the folder where it waited. `to` must
@@ -66,5 +68,11 @@ Recovery complete_interrupted_replacement(Env* env, Status* error);
 // none is there, ok when it is whole (the next run completes it), failed
 // with the reason when it cannot be read.
 Status check_commit_marker(Env* env);
+
+// What would keep a run from completing a waiting replacement now (a
+// newspaper held open, a folder that takes no changes), found without
+// changing anything: ok when nothing would or no marker waits, else the
+// file and the reason.
+Status check_completion(Env* env);
 
 }  // namespace quirel

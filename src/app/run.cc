@@ -361,9 +361,15 @@ int run(const std::vector<std::string>& arguments, Env* env) {
 
   error = take_lock(&run);
   if (!error.ok()) return fatal_stop(&run, Message::unable_create_working, error.reason);
+  // A replacement found committed is the earlier run's article posted: one
+  // that cannot be completed yet ends the run as that one ended, with
+  // status 3, never as "not posted".
   Recovery recovery = complete_interrupted_replacement(env, &error);
-  if (recovery == Recovery::failed)
-    return fatal_stop(&run, Message::unable_replace_newspaper, named_as_configured(env, config, error.reason), true);
+  if (recovery == Recovery::failed) {
+    show_status(&run.status, Message::completing_replacement);
+    return fatal_stop(&run, Message::replacement_committed, named_as_configured(env, config, error.reason), true,
+                      status_committed);
+  }
   if (recovery == Recovery::unreadable_marker) return fatal_stop(&run, Message::unable_read_marker, error.reason, true);
   if (recovery == Recovery::completed) show_status(&run.status, Message::completing_replacement);
   if (stop_due(&run)) return fatal_stop(&run, Message::run_stopped, "");

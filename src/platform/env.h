@@ -93,6 +93,11 @@ class Env {
   // Gives the file at `from` a second name `to` without copying it. Fails
   // across volumes and where the file system has no such links.
   virtual Status link(const std::string& from, const std::string& to) = 0;
+  // Whether the file at `from` can be given a second name in the folder of
+  // `to` (`to` itself need not exist): tried with a name of the Env's own
+  // there, removed at once. ok when it can; failed with the system's reason
+  // when it refuses (FAT, another volume); not_found when a folder is missing.
+  virtual Status probe_link(const std::string& from, const std::string& to) = 0;
   // Removes the file at `path` (never a directory). not_found when absent.
   virtual Status remove(const std::string& path) = 0;
   // ok when something stands at `path`, not_found when nothing does, failed
@@ -110,6 +115,10 @@ class Env {
   // set off), failed with the reason when not, not_found when no folder is
   // there.
   virtual Status check_writable(const std::string& path) = 0;
+  // ok when the file at `path` could be renamed over or removed now: its
+  // folder takes changes and no other program holds it open against that
+  // (Windows). not_found when nothing is there. Only looks.
+  virtual Status check_replaceable(const std::string& path) = 0;
   // The path of what `path` leads to once the symbolic links of its last
   // part are followed: `path` itself when it is no link, and where the file
   // would be for a link whose file does not exist yet. failed for a loop.

@@ -5,8 +5,11 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <string.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
@@ -79,8 +82,73 @@ std::string parent_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
+#ifndef FS_CASEFOLD_FL
+#define FS_CASEFOLD_FL 0x40000000
+#endif
+
+// `name` with its ASCII letters in the other case.
+std::string other_case(std::string name) {
+  for (char& c : name) {
+    if (c >= 'a' && c <= 'z')
+      c = static_cast<char>(c - 'a' + 'A');
+    else if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+std::string upper_case(std::string name) {
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name;
+}
+
+// Whether the folder `dir` finds its names without regard to case: a folder
+// of ext4 or f2fs with case folding on, and every folder of FAT, exFAT and
+// the like, through the kernel or FUSE. Asked of the folder itself: its
+// flags, then a name it holds looked up in the other case, then the kind of
+// file system (for a folder with no name to try).
+bool folds_case(const std::string& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  int flags = 0;
+  bool folds = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL);
+  std::optional<bool> tried;
+  if (!folds) {
+    int listed = ::dup(fd);
+    DIR* names = listed < 0 ? nullptr : fdopendir(listed);
+    if (!names && listed >= 0) ::close(listed);
+    // The first few names with a letter, each looked up in the other case:
+    // found under a name that is not listed, the folder folds case.
+    for (int seen = 0; names && !tried && seen < 64; ++seen) {
+      struct dirent* entry = readdir(names);
+      if (entry == nullptr) break;
+      std::string name = entry->d_name, other = other_case(name);
+      if (name == "." || name == ".." || other == name) continue;
+      struct stat st;
+      tried = fstatat(fd, other.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    if (names) closedir(names);
+  }
+  if (!folds && tried) folds = *tried;
+  if (!folds && !tried) {
+    // MS-DOS/VFAT and exFAT.
+    struct statfs fs;
+    folds = fstatfs(fd, &fs) == 0 && (fs.f_type == 0x4d44 || fs.f_type == 0x2011BAB0);
+  }
+  ::close(fd);
+  return folds;
+}
+
 // fsync on a file system or device that has nothing to make durable.
 bool nothing_to_sync(int error) { return error == EINVAL || error == ENOTSUP; }
+
+// fchown or fchmod refused because the file system keeps no owners or
+// modes: FAT and exFAT (EPERM from the kernel's driver, ENOSYS through
+// FUSE), and shares that do not support it.
+bool no_owners_here(int error) {
+  return error == EPERM || error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP;
+}
 
 // The stop signal received (0 for none), and whether standard output is a
 // terminal whose cursor a run may have hidden. Only these are touched in the
@@ -262,6 +330,19 @@ class PosixEnv : public Env {
     return Status();
   }
 
+  Status probe_link(const std::string& from, const std::string& to) override {
+    std::string probe = parent_of(to) + "/.quirel-probe-" + std::to_string(getpid());
+    for (int attempt = 0;; ++attempt) {
+      if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, probe.c_str(), 0) == 0) break;
+      // A probe left by a check that was killed has this process's number
+      // only by chance; it is this Env's own name either way.
+      if (errno != EEXIST || attempt > 0) return from_errno(errno);
+      ::unlink(probe.c_str());
+    }
+    ::unlink(probe.c_str());
+    return Status();
+  }
+
   Status remove(const std::string& path) override {
     if (::unlink(path.c_str()) != 0) return from_errno(errno);
     return Status();
@@ -315,6 +396,15 @@ class PosixEnv : public Env {
     return Status();
   }
 
+  // A rename over or a removal needs the folder's write right and a
+  // writable mount; the file's own bits do not matter.
+  Status check_replaceable(const std::string& path) override {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return from_errno(errno);
+    if (faccessat(AT_FDCWD, parent_of(path).c_str(), W_OK | X_OK, AT_EACCESS) != 0) return from_errno(errno);
+    return Status();
+  }
+
   Status resolve_link(const std::string& path, std::string* resolved) override {
     std::string at = path;
     // As many links as the system follows itself before it gives up.
@@ -349,7 +439,11 @@ class PosixEnv : public Env {
       return from_errno(errno);
     std::size_t slash = path.find_last_of('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (stat(parent_of(path).c_str(), &st) == 0) {
+    const std::string folder = parent_of(path);
+    if (stat(folder.c_str(), &st) == 0) {
+      // Two names that differ only in case are one in a folder that folds
+      // case, whether a file has either name yet or not.
+      if (folds_case(folder)) name = upper_case(name);
       identity->name = std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" + name;
       return Status();
     }
@@ -366,24 +460,26 @@ class PosixEnv : public Env {
     if (fd < 0) return from_errno(errno);
     // The owner only where this run may give it (root), else the group
     // where the run's user is in it; a newspaper that the board reads as
-    // another user stays readable to it.
+    // another user stays readable to it. A file system without owners (FAT,
+    // exFAT, many network shares) refuses both: the new file keeps the one
+    // the system gives it.
     if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), st.st_gid) != 0 &&
-        errno != EPERM) {
+        !no_owners_here(errno)) {
       Status status = from_errno(errno);
       ::close(fd);
       return status;
     }
     // The permission bits only: set-user-ID and the like are never carried
-    // onto a file whose bytes come from an article. Owner and mode are
-    // journalled with the names: the sync that makes the stage's name
-    // durable (of the marker, or of its folder) takes them along, so they
-    // need no sync of their own.
+    // onto a file whose bytes come from an article. A file system that keeps
+    // no such bits gives the new file the mode it gives every file. Owner
+    // and mode are journalled with the names: the sync that makes the
+    // stage's name durable (of the marker, or of its folder) takes them
+    // along, so they need no sync of their own.
     Status status;
-    if (fchmod(fd, st.st_mode & 0777) != 0) status = from_errno(errno);
+    if (fchmod(fd, st.st_mode & 0777) != 0 && !no_owners_here(errno)) status = from_errno(errno);
     ::close(fd);
     return status;
   }
-
 
   Status volume_of(const std::string& path, std::string* volume) override {
     struct stat st;

@@ -375,6 +375,23 @@ class WindowsEnv : public Env {
     return Status();
   }
 
+  Status probe_link(const std::string& from, const std::string& to) override {
+    std::size_t slash = to.find_last_of("\\/");
+    std::string probe = (slash == std::string::npos ? std::string() : to.substr(0, slash + 1)) + "QUIREL-" +
+                        std::to_string(GetCurrentProcessId()) + ".PRB";
+    const std::wstring name = file_path(probe);
+    for (int attempt = 0;; ++attempt) {
+      if (CreateHardLinkW(name.c_str(), file_path(from).c_str(), nullptr)) break;
+      DWORD error = GetLastError();
+      // A probe left by a check that was killed has this process's number
+      // only by chance; it is this Env's own name either way.
+      if (error != ERROR_ALREADY_EXISTS || attempt > 0) return from_error(error);
+      DeleteFileW(name.c_str());
+    }
+    DeleteFileW(name.c_str());
+    return Status();
+  }
+
   Status remove(const std::string& path) override {
     // A directory gives access denied at once; only a file held open by
     // another program is waited for.
@@ -474,6 +491,25 @@ class WindowsEnv : public Env {
   // MOVEFILE_WRITE_THROUGH, which returns only once the journal holds them
   // and with them every earlier change (the created files and links).
   Status sync_parent(const std::string&) override { return Status(); }
+
+  // A file held open by another program without FILE_SHARE_DELETE can be
+  // neither renamed over nor removed: an open for deletion tells, and
+  // changes nothing. Its folder must take changes too, which its probe
+  // file tells.
+  Status check_replaceable(const std::string& path) override {
+    HANDLE h = CreateFileW(file_path(path).c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      Status status = from_error(error);
+      if (held_for_delete(error)) status.reason += "; the file is held open by another program";
+      return status;
+    }
+    CloseHandle(h);
+    std::size_t slash = path.find_last_of("\\/");
+    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    return check_writable(folder);
+  }
 
   // A symbolic link in a Windows folder leads, by the system's own reading
   // of it, to its file's final path. A link whose file is not there is

@@ -110,10 +110,12 @@ TEST(AfterCommit, ASecondFailureOfTheSameStepStopsTheRunWithTheMarkerKept) {
       EXPECT_EQ(env->out.find("All Done"), std::string::npos) << label;
     } else {
       // An earlier run's replacement cannot be completed: this run's article
-      // is not taken.
-      EXPECT_EQ(status, 1) << label;
-      EXPECT_TRUE(shows(env->err, Message::unable_replace_newspaper)) << label << ": " << env->err;
-      EXPECT_EQ(env->out.find("All Done"), std::string::npos) << label;
+      // is not taken, and the run ends as the earlier one did, with 3 (its
+      // article is in), saying first that it was completing it.
+      EXPECT_EQ(status, 3) << label;
+      EXPECT_TRUE(shows(env->err, Message::replacement_committed)) << label << ": " << env->err;
+      EXPECT_TRUE(env->out.ends_with(std::string(message_text(Message::completing_replacement).text) + "\n"))
+          << label << ": " << env->out;
     }
     // The next run completes the replacement: this run's new pair (or, when
     // the run was completing an earlier one, that one's), refreshed.

@@ -60,7 +60,9 @@ TEST(RunDiagnostics, TheScreenShowsNoConfigurationWarning) {
   EXPECT_EQ(slipped.out, clean.out);
 }
 
-// --check only looks: no file made, moved, removed or synced, and no lock.
+// --check only looks: no file made, moved, removed or synced, and no lock;
+// whether a newspaper's folder takes a second name it asks by a probe that
+// leaves nothing.
 TEST(RunDiagnostics, CheckOnlyLooksAndTellsAVolumeOfItsOwn) {
   testing::MemoryEnv env;
   env.directories = {"usb"};
@@ -74,15 +76,24 @@ TEST(RunDiagnostics, CheckOnlyLooksAndTellsAVolumeOfItsOwn) {
   EXPECT_TRUE(env.files == before);
   EXPECT_EQ(env.files.count(lock_file_name), 0u);
   for (const std::string& entry : env.log)
-    EXPECT_TRUE(entry.starts_with("open ")) << "--check did " << entry;
+    EXPECT_TRUE(entry.starts_with("open ") || entry.starts_with("probe_link ")) << "--check did " << entry;
   EXPECT_NE(env.out.find("  plain   NEWS.BBS: exists; on the working directory's volume: replaced by link and rename\n"),
             std::string::npos)
       << env.out;
-  EXPECT_NE(env.out.find("  colour  usb/NEWS.CLR: exists; on another volume than the working directory: replaced by a "
-                         "synced copy\n"),
+  EXPECT_NE(env.out.find("  colour  usb/NEWS.CLR: exists; on another volume than the working directory: replaced by "
+                         "copy and rename\n"),
             std::string::npos)
       << env.out;
   EXPECT_EQ(env.open_count(), 0u) << "--check left a file open";
+
+  // A volume that gives no second names (FAT) is told by the probe.
+  env.links = false;
+  env.out.clear();
+  EXPECT_EQ(run({"--check"}, &env), 0) << env.out << env.err;
+  EXPECT_NE(env.out.find("  plain   NEWS.BBS: exists; on the working directory's volume, which refuses a second name "
+                         "(Links not supported): replaced by copy and rename\n"),
+            std::string::npos)
+      << env.out;
 }
 
 }  // namespace

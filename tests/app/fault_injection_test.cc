@@ -53,7 +53,8 @@ bool check_outcome(const Scene& scene, MemoryEnv* env, const FaultEnv& fault, in
   std::optional<ErrorShown> error = error_shown(env->err);
   std::optional<Message> shown;
   if (error) shown = error->message;
-  // Only a failure after this run's own commit ends with 3: its article is in
+  // Only a failure after a commit (this run's own, or an earlier one it
+  // completes) ends with 3, and every such failure does: that article is in
   // the newspaper, and posting it again would give it twice.
   EXPECT_EQ(status, shown == Message::replacement_committed ? 3 : 1) << label;
   std::vector<Message> allowed = expected_failures(fault.log);

@@ -166,7 +166,7 @@ std::vector<Message> expected_failures(const std::vector<std::string>& log) {
       else if (detail.find(commit_marker_name) != std::string::npos && op != "remove" && op != "sync_parent")
         m = Message::unable_read_marker;
       else
-        m = Message::unable_replace_newspaper;  // completing an interrupted replacement
+        m = Message::replacement_committed;  // completing an interrupted replacement
     } else if (detail.find("article.txt") != std::string::npos ||
                (detail.find(article_spool_name) != std::string::npos && op != "remove")) {
       m = Message::unable_read_article;

@@ -156,6 +156,11 @@ Status FaultEnv::link(const std::string& from, const std::string& to) {
   return inner_->link(from, to);
 }
 
+Status FaultEnv::probe_link(const std::string& from, const std::string& to) {
+  if (strike(Op::link, from + " " + to)) return injected_failure(Op::link);
+  return inner_->probe_link(from, to);
+}
+
 Status FaultEnv::remove(const std::string& path) {
   if (strike(Op::remove, path)) return injected_failure(Op::remove);
   return inner_->remove(path);
@@ -189,6 +194,11 @@ Status FaultEnv::resolve_link(const std::string& path, std::string* resolved) {
 Status FaultEnv::identify(const std::string& path, PathIdentity* identity) {
   if (strike(Op::exists, path)) return injected_failure(Op::exists);
   return inner_->identify(path, identity);
+}
+
+Status FaultEnv::check_replaceable(const std::string& path) {
+  if (strike(Op::check, path)) return injected_failure(Op::check);
+  return inner_->check_replaceable(path);
 }
 
 Status FaultEnv::copy_attributes(const std::string& from, const std::string& to) {

@@ -78,11 +78,13 @@ class FaultEnv : public Env {
   Status close(FileId file) override;
   Status rename(const std::string& from, const std::string& to) override;
   Status link(const std::string& from, const std::string& to) override;
+  Status probe_link(const std::string& from, const std::string& to) override;
   Status remove(const std::string& path) override;
   Status exists(const std::string& path) override;
   Status list_files(const std::string& path, std::vector<FileEntry>* files) override;
   Status make_directory(const std::string& path) override;
   Status check_writable(const std::string& path) override;
+  Status check_replaceable(const std::string& path) override;
   Status resolve_link(const std::string& path, std::string* resolved) override;
   Status identify(const std::string& path, PathIdentity* identity) override;
   Status copy_attributes(const std::string& from, const std::string& to) override;

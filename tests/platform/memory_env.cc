@@ -222,6 +222,11 @@ Status MemoryEnv::rename(const std::string& from, const std::string& to) {
   if (!files.count(from)) return Status::not_found("No such file");
   if (directories.count(to)) return Status::failed("Is a directory");
   if (Status parent = check_parent(to); !parent.ok()) return parent;
+  if (held.count(from) || held.count(to)) return Status::failed("The file is held open by another program");
+  std::string from_volume, to_volume;
+  volume_of(from, &from_volume);
+  volume_of(to, &to_volume);
+  if (from_volume != to_volume) return Status::failed("Invalid cross-device link");
   // Two names of one file: rename succeeds and leaves both, as POSIX has it.
   if (files.file_of(from) == files.file_of(to)) return Status();
   files.move(from, to);
@@ -239,13 +244,30 @@ Status MemoryEnv::link(const std::string& from, const std::string& to) {
   if (!files.count(from)) return Status::not_found("No such file");
   if (Status parent = check_parent(to); !parent.ok()) return parent;
   if (files.count(to) || directories.count(to)) return Status::failed("File exists");
+  std::string from_volume, to_volume;
+  volume_of(from, &from_volume);
+  volume_of(to, &to_volume);
+  if (from_volume != to_volume) return Status::failed("Invalid cross-device link");
   files.name(to, files.file_of(from));
+  return Status();
+}
+
+Status MemoryEnv::probe_link(const std::string& from, const std::string& to) {
+  log.push_back("probe_link " + from + " " + to);
+  if (!files.count(from)) return Status::not_found("No such file");
+  if (Status parent = check_parent(to); !parent.ok()) return parent;
+  if (!links) return Status::failed("Links not supported");
+  std::string from_volume, to_volume;
+  volume_of(from, &from_volume);
+  volume_of(to, &to_volume);
+  if (from_volume != to_volume) return Status::failed("Invalid cross-device link");
   return Status();
 }
 
 Status MemoryEnv::remove(const std::string& path) {
   log.push_back("remove " + path);
   if (directories.count(path)) return Status::failed("Is a directory");
+  if (held.count(path) && files.count(path)) return Status::failed("The file is held open by another program");
   return files.erase(path) ? Status() : Status::not_found("No such file");
 }
 
@@ -277,6 +299,14 @@ Status MemoryEnv::check_writable(const std::string& path) {
   log.push_back("check " + path);
   if (!directories.count(path)) return Status::not_found("No such directory");
   if (read_only.count(path)) return Status::failed("Permission denied");
+  return Status();
+}
+
+Status MemoryEnv::check_replaceable(const std::string& path) {
+  log.push_back("check " + path);
+  if (!files.count(path)) return Status::not_found("No such file");
+  if (held.count(path)) return Status::failed("The file is held open by another program");
+  if (read_only.count(parent_of(path))) return Status::failed("Permission denied");
   return Status();
 }
 

@@ -161,6 +161,9 @@ class MemoryEnv : public Env {
   std::map<std::string, std::int64_t> modified;
   // Folders where nothing can be made or removed.
   std::set<std::string> read_only;
+  // Files held open by another program that denies their deletion (as on
+  // Windows): they cannot be renamed over, moved or removed.
+  std::set<std::string> held;
   // Files that can be opened but whose reads fail.
   std::set<std::string> unreadable;
   // Whether link() gives a second name (a file system with hard links) or
@@ -169,7 +172,8 @@ class MemoryEnv : public Env {
   // Files that are pipes: what one open reads is gone for the next.
   std::set<std::string> pipes;
   // Folders ("" for the working directory) that lie on a volume of their
-  // own, by the volume's name; all others are on "memory".
+  // own, by the volume's name; all others are on "memory". A rename between
+  // two volumes fails.
   std::map<std::string, std::string> volumes;
   LocalTime clock{1991, 6, 1, 15, 45};
   bool terminal = false;
@@ -199,11 +203,15 @@ class MemoryEnv : public Env {
   Status close(FileId file) override;
   Status rename(const std::string& from, const std::string& to) override;
   Status link(const std::string& from, const std::string& to) override;
+  // As link() would, leaving nothing; logged as "probe_link FROM TO".
+  Status probe_link(const std::string& from, const std::string& to) override;
   Status remove(const std::string& path) override;
   Status exists(const std::string& path) override;
   Status list_files(const std::string& path, std::vector<FileEntry>* files) override;
   Status make_directory(const std::string& path) override;
   Status check_writable(const std::string& path) override;
+  // Fails for a held file or in a read-only folder.
+  Status check_replaceable(const std::string& path) override;
   // There are no symbolic links here: every path leads to itself.
   Status resolve_link(const std::string& path, std::string* resolved) override;
   // The file is the one a name refers to; the name is the path with "."
