@@ -567,9 +567,36 @@ class WindowsEnv : public Env {
     std::size_t last = full.find_last_of(L"\\/");
     std::size_t keep = last == std::wstring::npos ? 0 : last + 1;
     while (full.size() > keep && (full.back() == L'.' || full.back() == L' ')) full.pop_back();
-    CharUpperBuffW(full.data(), static_cast<DWORD>(full.size()));
-    identity->name = to_utf8(full);
+    std::wstring leaf = full.substr(keep);
+    CharUpperBuffW(leaf.data(), static_cast<DWORD>(leaf.size()));
+    // The folder by what the system resolves it to, not by its spelling: a
+    // short (8.3) name and the long one, the \\?\ form and the plain one, a
+    // folder reached through a junction or a mapped drive are one folder.
+    // Only a folder that is not there yet is taken by its full path.
+    std::optional<std::string> folder = folder_identity(to_utf8(std::wstring_view(full).substr(0, keep)));
+    if (folder) {
+      identity->name = *folder + "\\" + to_utf8(leaf);
+      return Status();
+    }
+    std::wstring spelled = full.substr(0, keep);
+    CharUpperBuffW(spelled.data(), static_cast<DWORD>(spelled.size()));
+    identity->name = "?" + to_utf8(spelled + leaf);
     return Status();
+  }
+
+  // The volume and file index of the folder at `path`; none when no folder
+  // is there or the system cannot tell.
+  std::optional<std::string> folder_identity(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    HANDLE h = CreateFileW(file_path(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info;
+    bool known = GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    CloseHandle(h);
+    if (!known) return std::nullopt;
+    return "folder " + std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) + ":" +
+           std::to_string(info.nFileIndexLow);
   }
 
   // A file on Windows takes its access from the folder it is made in, the

@@ -290,3 +290,62 @@ TEST(E2EOddVolumes, APendingCommitThatCannotBeCompletedYetEndsEveryRunWithThree)
 
 }  // namespace
 }  // namespace quirel::e2e
+
+namespace quirel::e2e {
+namespace {
+
+// The short (8.3) name the binary under test gives the existing folder
+// `path`, as Windows (here wine) makes it; empty when it gives none.
+std::string short_name_of(const Sandbox& box, const std::string& path) {
+  const char* runner = std::getenv("QUIREL_RUNNER");
+  box.write("short.cmd", "@for %%I in (\"" + binary_path(path) + "\\x\") do @echo %%~sI\r\n");
+  box.write(path.substr(box.dir().size() + 1) + "/x", "");
+  Result r = run_command(box.dir(), {runner, "cmd", "/c", binary_path(box.path("short.cmd"))});
+  std::remove((path + "/x").c_str());
+  std::remove(box.path("short.cmd").c_str());
+  std::string name = r.out.substr(0, r.out.find_first_of("\r\n"));
+  if (r.status != 0 || !name.ends_with("\\x")) return "";
+  return name.substr(0, name.size() - 2);
+}
+
+// Two names for one newspaper however they are written, neither there yet:
+// the folder is compared by what the system resolves it to, so the run is
+// refused before anything is written, as for any two names of one file.
+TEST(E2ETwoSpellings, OneFolderReachedTwoWaysIsOneFolderBeforeTheFileExists) {
+  Sandbox box;
+  box.make_dir("real");
+  box.make_dir("Long Folder Name");
+  ASSERT_EQ(symlink("real", box.path("link").c_str()), 0);
+  struct Case {
+    std::string label, plain, colour;
+  };
+  std::vector<Case> cases = {{"a folder and a link to it", "real/NEWS.BBS", "link/NEWS.BBS"}};
+  if (windows_binary()) {
+    cases.push_back({"the \\\\?\\ form", "\\\\?\\" + binary_path(box.path("NEWS.BBS")), "NEWS.BBS"});
+    cases.push_back({"a link and the other case", "real\\NEWS.BBS", "LINK\\news.bbs"});
+    const std::string short_name = short_name_of(box, box.path("Long Folder Name"));
+    if (short_name.empty() || short_name == binary_path(box.path("Long Folder Name")))
+      ADD_FAILURE() << "the system gave no short name for \"Long Folder Name\"";
+    else
+      cases.push_back({"a short and a long folder name", short_name + "\\NEWS.BBS", "Long Folder Name\\NEWS.BBS"});
+  }
+  box.write("a.txt", "Headline\r\nA body line.\r\n");
+  for (const Case& c : cases) {
+    ConfigLines config;
+    config.plain_path = c.plain;
+    config.colour_path = c.colour;
+    box.write("QUIREL.CFG", config.text());
+    std::vector<std::string> before = box.names(), in_real = box.names("real"), in_long = box.names("Long Folder Name");
+    Result r = run_quirel(box.dir(), {"a.txt"});
+    EXPECT_EQ(r.status, 1) << c.label << ": " << r.out << r.err;
+    EXPECT_TRUE(is_error_line(r.err, "Unable to Create Working Files", c.plain,
+                              "named for both newspapers; give each its own path"))
+        << c.label << ": " << r.err;
+    EXPECT_EQ(box.names(), before) << c.label;
+    EXPECT_EQ(box.names("real"), in_real) << c.label;
+    EXPECT_EQ(box.names("Long Folder Name"), in_long) << c.label;
+  }
+}
+
+}  // namespace
+}  // namespace quirel::e2e
