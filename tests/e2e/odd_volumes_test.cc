@@ -349,3 +349,56 @@ TEST(E2ETwoSpellings, OneFolderReachedTwoWaysIsOneFolderBeforeTheFileExists) {
 
 }  // namespace
 }  // namespace quirel::e2e
+
+namespace quirel::e2e {
+namespace {
+
+// On Windows a caller's door that holds NEWS.BBS open (sharing reads, not
+// deletes) keeps a committed replacement from completing: the refresh that
+// finds it ends with 3, after "Completing Interrupted Newspaper
+// Replacement", and --check says a run would fail, until the door lets go.
+TEST(E2EHeldNewspaper, APendingCommitBehindAHeldNewspaperEndsTheRunWithThree) {
+  const char* runner = std::getenv("QUIREL_RUNNER");
+  if (!windows_binary() || !runner || !*runner) GTEST_SKIP() << "a file held open against deletion is Windows's";
+  Sandbox box;
+  box.write("QUIREL.CFG", ConfigLines().text());
+  box.write("a.txt", "Standing article\r\nIt was there before.\r\n");
+  ASSERT_EQ(run_quirel(box.dir(), {"a.txt"}).status, 0);
+  const std::pair<std::string, std::string> before{box.read("NEWS.BBS"), box.read("NEWS.CLR")};
+  box.write("a.txt", "Posted while held\r\nbody\r\n");
+  ASSERT_EQ(run_quirel(box.dir(), {"a.txt"}).status, 0);
+  back_to_the_commit(box, "NEWS.BBS", "NEWS.CLR", before, "", "");
+
+  pid_t holder = fork();
+  if (holder == 0) {
+    if (chdir(box.dir().c_str()) != 0) _exit(127);
+    freopen("/dev/null", "r", stdin);
+    freopen("/dev/null", "w", stdout);
+    freopen("/dev/null", "w", stderr);
+    execlp(runner, runner, "cmd", "/c", "echo held> held.flag & ping -n 7 127.0.0.1 > nul < NEWS.BBS", nullptr);
+    _exit(127);
+  }
+  for (int i = 0; i < 300 && !box.exists("held.flag"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Result check = run_quirel(box.dir(), {"--check"});
+  Result held = run_quirel(box.dir(), {});
+  wait_for(holder);
+  ASSERT_TRUE(box.exists("held.flag")) << "the holder never started";
+  EXPECT_EQ(check.status, 1) << check.out << check.err;
+  EXPECT_NE(check.out.find("Result: a run now would fail"), std::string::npos) << check.out;
+  EXPECT_TRUE(check.err.starts_with("Replacement Committed, Next Run Will Complete It: NEWS.BBS: ")) << check.err;
+  EXPECT_EQ(held.status, 3) << held.out << held.err;
+  EXPECT_TRUE(held.out.ends_with("Completing Interrupted Newspaper Replacement\n")) << held.out;
+  EXPECT_TRUE(held.err.starts_with("Replacement Committed, Next Run Will Complete It: NEWS.BBS: ")) << held.err;
+  EXPECT_EQ(held.err.find("unchanged"), std::string::npos) << held.err;
+
+  Result done = run_quirel(box.dir(), {});
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_EQ(count(box.read("NEWS.BBS"), "Posted while held"), 1);
+  EXPECT_EQ(count(box.read("NEWS.BBS"), "Standing article"), 1);
+  EXPECT_FALSE(box.exists("QUIREL.CMT"));
+}
+
+}  // namespace
+}  // namespace quirel::e2e
