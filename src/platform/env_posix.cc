@@ -132,9 +132,22 @@ bool folds_case(const std::string& dir) {
   }
   if (!folds && tried) folds = *tried;
   if (!folds && !tried) {
-    // MS-DOS/VFAT and exFAT.
+    // MS-DOS/VFAT and exFAT through the kernel.
     struct statfs fs;
     folds = fstatfs(fd, &fs) == 0 && (fs.f_type == 0x4d44 || fs.f_type == 0x2011BAB0);
+  }
+  if (!folds && !tried) {
+    // A folder with no name to try (an empty USB stick through FUSE): a
+    // probe file of its own, made and removed at once, looked up in the
+    // other case.
+    const std::string probe = "quirel-case-probe-" + std::to_string(getpid());
+    int made = openat(fd, probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (made >= 0) {
+      ::close(made);
+      struct stat st;
+      folds = fstatat(fd, other_case(probe).c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+      unlinkat(fd, probe.c_str(), 0);
+    }
   }
   ::close(fd);
   return folds;

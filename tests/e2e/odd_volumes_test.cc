@@ -159,6 +159,23 @@ TEST_F(E2EFat, TwoNamesThatDifferInCaseAreOneFile) {
   EXPECT_EQ(box.read("fat/NEWS.BBS"), "A newspaper that stands\r\n");
 }
 
+// The same for a FAT folder that holds nothing yet, with the working
+// directory elsewhere: nothing in it tells its case, and it is asked.
+TEST_F(E2EFat, AnEmptyFatFolderKnowsNoCaseEither) {
+  std::remove(box.path("fat/QUIREL.CFG").c_str());
+  ConfigLines config;
+  config.plain_path = "fat/NEWS.BBS";
+  config.colour_path = "fat/news.bbs";
+  box.write("QUIREL.CFG", config.text());
+  box.write("a.txt", "Headline\r\nA body line.\r\n");
+  Result r = run_quirel(box.dir(), {"a.txt"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(is_error_line(r.err, "Unable to Create Working Files", "fat/NEWS.BBS",
+                            "named for both newspapers; give each its own path"))
+      << r.err;
+  EXPECT_EQ(box.names("fat"), std::vector<std::string>{});
+}
+
 // A commit whose article move the system refuses: here the posted folder is
 // the same file system mounted at a second path, so the rename across is
 // refused ("Invalid cross-device link") however often it is tried. The run
