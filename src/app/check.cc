@@ -187,6 +187,12 @@ Status describe_place(Report* report, Env* env, const std::string& which, const 
   std::string volume;
   Status status = env->volume_of(resolved, &volume);
   if (!status.ok()) return status.about(path);
+  // The stage is made beside the newspaper: its folder must take it.
+  std::size_t slash = resolved.find_last_of(env->windows_conventions() ? "/\\" : "/");
+  status = env->check_writable(slash == std::string::npos ? std::string(".")
+                               : slash == 0                ? resolved.substr(0, 1)
+                                                           : resolved.substr(0, slash));
+  if (!status.ok()) return status.about(path);
   Status linked = env->probe_link(config_file_name, resolved);
   if (linked.not_found()) return linked.about(path);
   std::string where = volume == here ? "on the working directory's volume" : "on another volume than the working directory";
@@ -300,6 +306,9 @@ int report_check(Env* env) {
     status = describe_place(&report, env, "colour", config.colour_path, resolved.colour_path,
                             pair.old_colour != nullptr, here);
   if (!status.ok()) return fail(Message::unable_replace_newspaper, status.reason);
+  // The working copies are made in the working directory.
+  status = env->check_writable(".");
+  if (!status.ok()) return fail(Message::unable_create_working, status.about(working_plain_name).reason);
 
   if (pair.old_plain) {
     PairState state;

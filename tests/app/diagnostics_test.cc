@@ -76,7 +76,8 @@ TEST(RunDiagnostics, CheckOnlyLooksAndTellsAVolumeOfItsOwn) {
   EXPECT_TRUE(env.files == before);
   EXPECT_EQ(env.files.count(lock_file_name), 0u);
   for (const std::string& entry : env.log)
-    EXPECT_TRUE(entry.starts_with("open ") || entry.starts_with("probe_link ")) << "--check did " << entry;
+    EXPECT_TRUE(entry.starts_with("open ") || entry.starts_with("probe_link ") || entry.starts_with("check "))
+        << "--check did " << entry;
   EXPECT_NE(env.out.find("  plain   NEWS.BBS: exists; on the working directory's volume: replaced by link and rename\n"),
             std::string::npos)
       << env.out;
@@ -94,6 +95,17 @@ TEST(RunDiagnostics, CheckOnlyLooksAndTellsAVolumeOfItsOwn) {
                          "(Links not supported): replaced by copy and rename\n"),
             std::string::npos)
       << env.out;
+
+  // A folder that takes no new file fails the run that stages or builds there.
+  for (auto [folder, says] : {std::pair{"usb", "Unable to Replace Newspaper Files: usb/NEWS.CLR: Permission denied\n"},
+                              std::pair{"", "Unable to Replace Newspaper Files: NEWS.BBS: Permission denied\n"}}) {
+    env.read_only = {folder};
+    env.out.clear();
+    env.err.clear();
+    EXPECT_EQ(run({"--check"}, &env), 1) << env.out << env.err;
+    EXPECT_EQ(env.err, says);
+    EXPECT_TRUE(env.out.ends_with("Result: a run now would fail\n")) << env.out;
+  }
 }
 
 }  // namespace

@@ -297,8 +297,10 @@ Status MemoryEnv::make_directory(const std::string& path) {
 
 Status MemoryEnv::check_writable(const std::string& path) {
   log.push_back("check " + path);
-  if (!directories.count(path)) return Status::not_found("No such directory");
-  if (read_only.count(path)) return Status::failed("Permission denied");
+  // "." is the working directory, "".
+  const std::string folder = path == "." ? std::string() : path;
+  if (!folder.empty() && !directories.count(folder)) return Status::not_found("No such directory");
+  if (read_only.count(folder)) return Status::failed("Permission denied");
   return Status();
 }
 
