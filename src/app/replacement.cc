@@ -399,8 +399,8 @@ Status check_completion(Env* env) {
     // The folder without its last separator, "." for the working directory.
     std::string folder = folder_of(article.to);
     if (folder.size() > 1) folder.pop_back();
-    if (folder.empty()) folder = ".";
-    status = env->check_writable(folder).about(folder);
+    const std::string where = folder.empty() ? std::string(".") : folder;
+    status = env->check_writable(where).about(where);
   }
   return status;
 }
