@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -106,40 +107,55 @@ std::string upper_case(std::string name) {
 // Whether the folder `dir` finds its names without regard to case: a folder
 // of ext4 or f2fs with case folding on, and every folder of FAT, exFAT and
 // the like, through the kernel or FUSE. Asked of the folder itself: its
-// flags, then a name it holds looked up in the other case, then the kind of
-// file system (for a folder with no name to try).
+// flags; then a name it holds, looked up in the other case (not found: it
+// tells case; the same file: it does not; another file, as a case-sensitive
+// folder with both NEWS.BBS and news.bbs gives, or FUSE's own numbers for
+// each spelling: the next name is tried); then the kind of file system; and
+// last a probe file of its own, made and removed at once. Each folder is
+// asked once a process.
 bool folds_case(const std::string& dir) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
+  struct stat folder;
+  if (fstat(fd, &folder) != 0) {
+    ::close(fd);
+    return false;
+  }
+  static std::map<std::pair<dev_t, ino_t>, bool> known;
+  const std::pair<dev_t, ino_t> key{folder.st_dev, folder.st_ino};
+  if (auto it = known.find(key); it != known.end()) {
+    ::close(fd);
+    return it->second;
+  }
   int flags = 0;
   bool folds = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL);
-  std::optional<bool> tried;
+  std::optional<bool> told;
   if (!folds) {
     int listed = ::dup(fd);
     DIR* names = listed < 0 ? nullptr : fdopendir(listed);
     if (!names && listed >= 0) ::close(listed);
-    // The first few names with a letter, each looked up in the other case:
-    // found under a name that is not listed, the folder folds case.
-    for (int seen = 0; names && !tried && seen < 64; ++seen) {
+    for (int seen = 0; names && !told && seen < 64; ++seen) {
       struct dirent* entry = readdir(names);
       if (entry == nullptr) break;
       std::string name = entry->d_name, other = other_case(name);
       if (name == "." || name == ".." || other == name) continue;
-      struct stat st;
-      tried = fstatat(fd, other.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+      struct stat as_listed, as_other;
+      if (fstatat(fd, name.c_str(), &as_listed, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (fstatat(fd, other.c_str(), &as_other, AT_SYMLINK_NOFOLLOW) != 0)
+        told = false;
+      else if (as_other.st_dev == as_listed.st_dev && as_other.st_ino == as_listed.st_ino)
+        told = true;
     }
     if (names) closedir(names);
   }
-  if (!folds && tried) folds = *tried;
-  if (!folds && !tried) {
+  if (!folds && told) folds = *told;
+  if (!folds && !told) {
     // MS-DOS/VFAT and exFAT through the kernel.
     struct statfs fs;
     folds = fstatfs(fd, &fs) == 0 && (fs.f_type == 0x4d44 || fs.f_type == 0x2011BAB0);
   }
-  if (!folds && !tried) {
-    // A folder with no name to try (an empty USB stick through FUSE): a
-    // probe file of its own, made and removed at once, looked up in the
-    // other case.
+  if (!folds && !told) {
+    // A name that is this process's own: its other case is no other file.
     const std::string probe = "quirel-case-probe-" + std::to_string(getpid());
     int made = openat(fd, probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (made >= 0) {
@@ -150,6 +166,7 @@ bool folds_case(const std::string& dir) {
     }
   }
   ::close(fd);
+  known[key] = folds;
   return folds;
 }
 

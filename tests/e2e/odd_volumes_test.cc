@@ -419,3 +419,29 @@ TEST(E2EHeldNewspaper, APendingCommitBehindAHeldNewspaperEndsTheRunWithThree) {
 
 }  // namespace
 }  // namespace quirel::e2e
+
+namespace quirel::e2e {
+namespace {
+
+// A folder that tells case keeps NEWS.BBS and news.bbs apart, also when it
+// holds two names that differ only in case, which a look at one of them in
+// the other case finds as another file.
+TEST(E2ECaseSensitive, TwoNamesThatDifferInCaseAreTwoNewspapers) {
+  if (windows_binary()) GTEST_SKIP() << "every Windows folder ignores case";
+  Sandbox box;
+  box.make_dir("sub");
+  box.write("sub/NOTES", "one\n");
+  box.write("sub/notes", "two\n");
+  ConfigLines config;
+  config.plain_path = "sub/NEWS.BBS";
+  config.colour_path = "sub/news.bbs";
+  box.write("QUIREL.CFG", config.text());
+  box.write("a.txt", "Headline\r\nA body line.\r\n");
+  Result r = run_quirel(box.dir(), {"a.txt"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(box.names("sub"), (std::vector<std::string>{"NEWS.BBS", "NOTES", "news.bbs", "notes"}));
+  expect_pair_in_step(box.read("sub/NEWS.BBS"), box.read("sub/news.bbs"));
+}
+
+}  // namespace
+}  // namespace quirel::e2e
