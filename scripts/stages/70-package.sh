@@ -335,14 +335,16 @@ bumped_version() {
     cmp <(head -c 24 "$scratch/bumped-board/NEWS.CLR") <(printf -- '-\xAF QUIREL Version %s\r\n' "$new") ||
     { echo "the banner or the title line does not carry $new"; head -n 2 "$scratch/bumped-board/run.log"; return 1; }
   # The tree's version as a number of its own, in ASCII or (in quirel.exe's
-  # resources) UTF-16. A README table's cells that are only a figure are
-  # timings, not versions.
+  # resources) UTF-16. The README's Performance section is made of measured
+  # figures, one of which may be the same number: there only the version's
+  # own forms (QUIREL 1.04, Version 1.04, quirel_1.04) count.
   /usr/bin/python3 - "$files" "$version" <<'EOF'
 import os, re, sys
 root, old = sys.argv[1], sys.argv[2]
 history = {"changelog", "changelog.Debian", "CHANGELOG.txt"}
 ascii = re.compile(rb"(?<![0-9.])" + re.escape(old.encode()) + rb"(?![0-9])")
 wide = re.compile(rb"(?<![0-9]\x00)" + re.escape(old.encode("utf-16-le")) + rb"(?![0-9]\x00)")
+named = re.compile(rb"(QUIREL |[Vv]ersion:? |quirel[_-]|quirel \()" + re.escape(old.encode()) + rb"(?![0-9])")
 found = []
 for folder, _, names in os.walk(root):
     for name in names:
@@ -350,11 +352,11 @@ for folder, _, names in os.walk(root):
             continue
         path = os.path.join(folder, name)
         data = open(path, "rb").read()
+        figures = False
         for line in data.split(b"\n"):
-            for m in ascii.finditer(line):
-                cells = line.split(b"|")
-                if line.startswith(b"|") and any(re.fullmatch(rb"\s*[0-9.]+\s*", c) and old.encode() in c for c in cells):
-                    continue
+            if name == "README.md" and line.startswith(b"## "):
+                figures = line.strip() == b"## Performance"
+            if (named if figures else ascii).search(line):
                 found.append((os.path.relpath(path, root), line[:120]))
         if wide.search(data):
             found.append((os.path.relpath(path, root), b"(UTF-16)"))
