@@ -4,20 +4,14 @@
 # QUIREL.CFG, QUIREL the program, QUIREL_LOG the log quirel adds its lines to
 # (default quirel.log in BOARD_DIR).
 #
-# Optional: with NEWS_PAGE set to a file the board's web site serves (such as
-# NEWS_PAGE=/srv/bbs/news/www/news.html), a run that ended with status 0 also
-# writes the newspaper's web page there, first into NEWS_PAGE.new and then
-# renamed into place, so that the web server never serves half a page. The
-# exit status stays the posting's.
+# Optional: with NEWS_PAGE (and NEWS_FEED) set to files the board's web site
+# serves (such as NEWS_PAGE=/srv/bbs/news/www/news.html), a run that posts
+# also writes the newspaper's web page (and Atom feed) there, in place
+# (quirel --page, --feed); status 4 then says the articles are posted but a
+# web file could not be written.
 quirel=${QUIREL:-/usr/local/bin/quirel}
 cd "${BOARD_DIR:-/srv/bbs/news}" || exit 1
-"$quirel" --log "${QUIREL_LOG:-quirel.log}" --post-from incoming
-status=$?
-if [ "$status" -eq 0 ] && [ -n "${NEWS_PAGE:-}" ]; then
-  if "$quirel" --preview --html >"$NEWS_PAGE.new"; then
-    mv -f "$NEWS_PAGE.new" "$NEWS_PAGE"
-  else
-    rm -f "$NEWS_PAGE.new"
-  fi
-fi
-exit "$status"
+set -- --log "${QUIREL_LOG:-quirel.log}" --post-from incoming
+if [ -n "${NEWS_PAGE:-}" ]; then set -- "$@" --page "$NEWS_PAGE"; fi
+if [ -n "${NEWS_FEED:-}" ]; then set -- "$@" --feed "$NEWS_FEED"; fi
+exec "$quirel" "$@"

@@ -1,6 +1,7 @@
 #include "app/command_line.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace quirel {
 namespace {
@@ -20,26 +21,103 @@ CommandLine invalid(std::string message) {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
+constexpr std::string_view title_example = "quirel --preview --html --title \"Board news\"";
+
+// The value of the option at arguments[*i], which follows it; none when it
+// is missing or empty.
+std::optional<std::string> value_of(const std::vector<std::string>& arguments, std::size_t* i) {
+  if (*i + 1 == arguments.size() || arguments[*i + 1].empty()) return std::nullopt;
+  return arguments[++*i];
+}
+
 CommandLine preview(const std::vector<std::string>& arguments) {
   CommandLine line = action(CommandLine::Action::preview);
-  bool titled = false;
+  bool titled = false, sited = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
     const std::string& argument = arguments[i];
     if (argument == "--plain") {
       line.preview.plain = true;
     } else if (argument == "--html") {
       line.preview.html = true;
+    } else if (argument == "--atom") {
+      line.preview.atom = true;
     } else if (argument == "--title") {
       if (i + 1 == arguments.size())
-        return invalid("quirel: --title needs the page's title, as in: quirel --preview --html --title \"Board news\"");
+        return invalid("quirel: --title needs the page's title, as in: " + std::string(title_example));
       line.preview.title = arguments[++i];
       titled = true;
+    } else if (argument == "--site") {
+      std::optional<std::string> site = value_of(arguments, &i);
+      if (!site)
+        return invalid("quirel: --site needs the address of the page, as in: quirel --preview --atom --site "
+                       "https://bbs.example.org/news.html");
+      line.preview.site = *site;
+      sited = true;
+    } else if (argument == "--output") {
+      std::optional<std::string> output = value_of(arguments, &i);
+      if (!output) return invalid("quirel: --output needs the file to write, as in: quirel --preview --html --output news.html");
+      line.preview.output = *output;
     } else if (argument != "--preview") {
-      return invalid("quirel: --preview takes no argument but --plain, --html and --title TEXT, not " +
+      return invalid("quirel: --preview takes no argument but --plain, --html, --atom, --title TEXT, --site URL and "
+                     "--output FILE, not " +
                      quoted(argument));
     }
   }
-  if (titled && !line.preview.html) return invalid("quirel: --title is the title of the page of --preview --html");
+  if (line.preview.html && line.preview.atom) return invalid("quirel: --html and --atom make two files; give one of them");
+  if (titled && !line.preview.html && !line.preview.atom)
+    return invalid("quirel: --title is the title of the page of --preview --html or of the feed of --preview --atom");
+  if (sited && !line.preview.atom) return invalid("quirel: --site is for the links of the feed of --preview --atom");
+  return line;
+}
+
+// Takes --page, --feed, --title and --site out of a run's arguments.
+std::optional<CommandLine> web_outputs(std::vector<std::string>* arguments, WebOutputs* web) {
+  std::vector<std::string> rest;
+  bool titled = false, sited = false;
+  for (std::size_t i = 0; i < arguments->size(); ++i) {
+    const std::string& argument = (*arguments)[i];
+    std::string* value = argument == "--page"    ? &web->page
+                         : argument == "--feed"  ? &web->feed
+                         : argument == "--title" ? &web->title
+                         : argument == "--site"  ? &web->site
+                                                 : nullptr;
+    if (!value) {
+      rest.push_back(argument);
+      continue;
+    }
+    std::optional<std::string> given = value_of(*arguments, &i);
+    if (!given)
+      return invalid("quirel: " + argument + " needs a " + (argument == "--site" ? "URL" : argument == "--title" ? "title" : "file") +
+                     ", as in: quirel --page /var/www/html/news.html --feed /var/www/html/news.atom");
+    *value = *given;
+    titled = titled || argument == "--title";
+    sited = sited || argument == "--site";
+  }
+  if (titled && web->page.empty() && web->feed.empty())
+    return invalid("quirel: --title is the title of the page of --page and the feed of --feed");
+  if (sited && web->feed.empty()) return invalid("quirel: --site is for the links of the feed of --feed");
+  if (!web->page.empty() && web->page == web->feed)
+    return invalid("quirel: --page and --feed name one file; give each its own");
+  arguments->swap(rest);
+  return std::nullopt;
+}
+
+// The rest of a run's arguments, once the web outputs are taken out.
+CommandLine run_line(CommandLine line, const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "--post-from") {
+    if (args.size() < 2 || args[1].empty())
+      return invalid("quirel: --post-from needs the folder the articles wait in, as in: quirel --post-from incoming");
+    line.action = args.size() > 2 ? CommandLine::Action::usage_error : CommandLine::Action::post_from;
+    if (args.size() > 2) line.error = UsageError::too_many_parameters;
+    line.incoming = args[1];
+    return line;
+  }
+  if (args.size() > 1) {
+    line.action = CommandLine::Action::usage_error;
+    line.error = UsageError::too_many_parameters;
+  } else if (args.size() == 1) {
+    line.article = args[0];
+  }
   return line;
 }
 
@@ -80,7 +158,19 @@ const std::string_view usage_text =
     "      --html     with --preview (and --plain): write the newspaper as one web\n"
     "                 page (HTML5, UTF-8, its styles inside, no script) to\n"
     "                 standard output, in the colours callers see\n"
-    "      --title TEXT  with --html: the title of the page (default: Newspaper)\n"
+    "      --atom     with --preview: write the newspaper as an Atom feed, one entry\n"
+    "                 per article, newest first\n"
+    "      --title TEXT  with --html or --atom: the title (default: Newspaper)\n"
+    "      --site URL  with --atom: the address of the page on the web site; each\n"
+    "                 entry then links to its article there\n"
+    "      --output FILE  with --preview: write FILE instead of standard output,\n"
+    "                 as the newspapers are written: a new file beside it,\n"
+    "                 synced, then renamed over the old one, so that a web server\n"
+    "                 never serves half a page\n"
+    "      --page FILE  on a run that changes the newspapers (also --post-from):\n"
+    "                 once they are in place, write the web page of the colour\n"
+    "                 newspaper to FILE as --output does\n"
+    "      --feed FILE  likewise the Atom feed (with --title and --site as above)\n"
     "      --check    read QUIREL.CFG and the newspapers and say what the next\n"
     "                 run would do: the settings and their warnings, where the\n"
     "                 newspapers are, each article with its age and whether it\n"
@@ -98,6 +188,8 @@ const std::string_view usage_text =
     "       out of step\n"
     "  3    committed but not finished: the article is posted (do not post it\n"
     "       again) and the next run puts the new newspapers in place\n"
+    "  4    the new newspapers are in place (the article is posted), but the\n"
+    "       page or the feed of --page or --feed could not be written\n"
     "  130  stopped by Ctrl+C\n"
     "  143  stopped by a service stop, a shutdown, a hangup or a closed window\n"
     "       (SIGTERM, SIGHUP, Ctrl+Break)\n"
@@ -117,21 +209,9 @@ CommandLine parse_without_log(const std::vector<std::string>& arguments, bool wi
   if (std::find(arguments.begin(), arguments.end(), "--preview") != arguments.end()) return preview(arguments);
 
   CommandLine line = action(CommandLine::Action::run);
-  if (!arguments.empty() && arguments[0] == "--post-from") {
-    if (arguments.size() < 2 || arguments[1].empty())
-      return invalid("quirel: --post-from needs the folder the articles wait in, as in: quirel --post-from incoming");
-    line.action = arguments.size() > 2 ? CommandLine::Action::usage_error : CommandLine::Action::post_from;
-    if (arguments.size() > 2) line.error = UsageError::too_many_parameters;
-    line.incoming = arguments[1];
-    return line;
-  }
-  if (arguments.size() > 1) {
-    line.action = CommandLine::Action::usage_error;
-    line.error = UsageError::too_many_parameters;
-  } else if (arguments.size() == 1) {
-    line.article = arguments[0];
-  }
-  return line;
+  std::vector<std::string> given = arguments;
+  if (std::optional<CommandLine> wrong = web_outputs(&given, &line.web)) return *wrong;
+  return run_line(std::move(line), given);
 }
 
 }  // namespace

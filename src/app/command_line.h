@@ -14,7 +14,20 @@ namespace quirel {
 struct PreviewOptions {
   bool plain = false;  // the plain newspaper, not the colour one
   bool html = false;   // a web page of it, not the terminal's text
-  std::string title;   // with html: the page's title (--title), empty for the default
+  bool atom = false;   // the Atom feed of the plain newspaper
+  std::string title;   // with html or atom: the title (--title), empty for the default
+  std::string site;    // with atom: the address of the page (--site), or empty
+  std::string output;  // the file to write (--output) instead of standard output, or empty
+};
+
+// The files a run that changes the newspapers writes for the web site once
+// they are in place: the page of the colour newspaper and the feed, each
+// empty when not asked for.
+struct WebOutputs {
+  std::string page;   // --page FILE
+  std::string feed;   // --feed FILE
+  std::string title;  // --title TEXT, of both
+  std::string site;   // --site URL: where the page is on the web, for the feed's links
 };
 
 // A command line that asks for nothing quirel can do.
@@ -33,6 +46,7 @@ struct CommandLine {
   std::optional<std::string> article;  // run: the article to post; none: refresh only
   std::string incoming;                // post_from: the folder the articles wait in
   PreviewOptions preview;              // preview
+  WebOutputs web;                      // run, post_from
   UsageError error = UsageError::none; // usage_error
   std::string message;                 // usage_error with invalid_option: one line, no line end
   std::string log;                     // run, post_from: the run's log (--log FILE), empty for none
@@ -44,8 +58,9 @@ struct CommandLine {
 //   alone: version; "--check" alone: a check of the configuration and the
 //   newspapers that changes nothing; with more after it, a usage error;
 // - "--preview" anywhere among them: a preview, every other argument being
-//   "--plain", "--html" or "--title TEXT" (with "--html" only; the last one
-//   given counts);
+//   "--plain", "--html", "--atom" (not with "--html"), "--title TEXT" (with
+//   "--html" or "--atom"), "--site URL" (with "--atom") or "--output FILE";
+//   the last one given counts;
 // - "--post-from DIR" first: posting every article waiting in DIR; without
 //   DIR (or an empty one) a usage error, with more after it too many
 //   parameters;
@@ -53,7 +68,10 @@ struct CommandLine {
 //   (the last one given counts), taken out before the rest is read;
 // - otherwise no argument: a refresh; one: the article to post (whatever it
 //   looks like: an article whose name begins with '-' may be given as
-//   ./-name); more: too many parameters.
+//   ./-name); more: too many parameters;
+// - on a run or "--post-from", anywhere: "--page FILE", "--feed FILE", and
+//   with either of them "--title TEXT", with "--feed" "--site URL"; each
+//   takes the argument after it, which must not be empty.
 CommandLine parse_command_line(const std::vector<std::string>& arguments, bool windows);
 
 // The text of --help.

@@ -72,6 +72,56 @@ void HtmlConversion::apply(std::string_view parameters, std::string* out) {
   background_ = background;
 }
 
+// A line that may begin a box, or the line after a box top, is held back
+// only this long: no box line is nearly as long.
+constexpr std::size_t longest_held_line = 1024;
+
+void HtmlConversion::emit(char c, std::string_view text, std::string* out) {
+  if (!holding_) {
+    out->append(text);
+    return;
+  }
+  line_html_.append(text);
+  if (c != 0) line_glyphs_.push_back(c);
+  if ((!top_held_ && !may_be_box_top(line_glyphs_)) || line_glyphs_.size() > longest_held_line) {
+    if (top_held_) out->append(top_html_ + "\n");
+    top_held_ = false;
+    out->append(line_html_);
+    line_html_.clear();
+    holding_ = false;
+  }
+}
+
+void HtmlConversion::end_line(std::string* out) {
+  if (holding_) {
+    std::optional<ArticleHead> head;
+    if (top_held_) head = read_article_head(top_glyphs_, line_glyphs_);
+    if (head) {
+      out->append("<span id=\"" + names_.next(*head).anchor + "\">");
+      out->append(top_html_);
+      out->append("</span>\n");
+      top_held_ = false;
+    } else if (top_held_) {
+      out->append(top_html_);
+      out->append("\n");
+      top_held_ = false;
+    }
+    if (!head && begins_box_top(line_glyphs_)) {
+      top_held_ = true;
+      top_html_.swap(line_html_);
+      top_glyphs_.swap(line_glyphs_);
+    } else {
+      out->append(line_html_);
+      out->push_back('\n');
+    }
+  } else {
+    out->push_back('\n');
+  }
+  line_html_.clear();
+  line_glyphs_.clear();
+  holding_ = true;
+}
+
 void HtmlConversion::take(std::string_view shown, std::string* out) {
   // The preview's text holds ESC only at the start of a whole colour
   // sequence, ESC "[" digits and ";" then "m"; any other ESC is its glyph.
@@ -79,7 +129,9 @@ void HtmlConversion::take(std::string_view shown, std::string* out) {
     if (in_sequence_) {
       if (c == 'm') {
         in_sequence_ = false;
-        apply(std::string_view(sequence_).substr(1), out);
+        std::string closed;
+        apply(std::string_view(sequence_).substr(1), &closed);
+        emit(0, closed, out);
         sequence_.clear();
       } else {
         sequence_.push_back(c);
@@ -92,19 +144,23 @@ void HtmlConversion::take(std::string_view shown, std::string* out) {
     }
     if (c == '\n') {
       // Each line of the page closes its own span; the colours carry on.
-      close_span(out);
-      out->push_back('\n');
+      std::string closed;
+      close_span(&closed);
+      emit(0, closed, out);
+      end_line(out);
       continue;
     }
+    std::string text;
     if (!span_open_ && (foreground_ != default_colour || background_ != default_colour)) {
-      out->append("<span class=\"");
-      if (foreground_ != default_colour) out->append({'f', static_cast<char>('0' + foreground_)});
-      if (foreground_ != default_colour && background_ != default_colour) out->push_back(' ');
-      if (background_ != default_colour) out->append({'b', static_cast<char>('0' + background_)});
-      out->append("\">");
+      text.append("<span class=\"");
+      if (foreground_ != default_colour) text.append({'f', static_cast<char>('0' + foreground_)});
+      if (foreground_ != default_colour && background_ != default_colour) text.push_back(' ');
+      if (background_ != default_colour) text.append({'b', static_cast<char>('0' + background_)});
+      text.append("\">");
       span_open_ = true;
     }
-    append_escaped(c, out);
+    append_escaped(c, &text);
+    emit(c, text, out);
   }
 }
 
@@ -118,27 +174,40 @@ void HtmlConversion::finish(std::string* out) {
   shown_.clear();
   preview_.finish(&shown_);
   take(shown_, out);
+  // The preview ends its last line; a line still held is a box top that no
+  // line follows.
+  if (top_held_) out->append(top_html_ + "\n");
+  top_held_ = false;
+  out->append(line_html_);
+  line_html_.clear();
   close_span(out);
 }
 
-std::string html_page_head(std::string_view title) {
+std::string escaped_text(std::string_view text) {
   std::string escaped;
   Utf8Decoder decoder;
-  for (std::size_t i = 0; i < title.size();) {
+  for (std::size_t i = 0; i < text.size();) {
     char32_t c = 0;
     bool retry = false;
-    Utf8Decoder::Step step = decoder.feed(static_cast<unsigned char>(title[i]), &c, &retry);
+    Utf8Decoder::Step step = decoder.feed(static_cast<unsigned char>(text[i]), &c, &retry);
     if (!retry) ++i;
     if (step == Utf8Decoder::Step::more) {
-      if (i == title.size()) cp437::append_utf8(replacement_character, &escaped);
+      if (i == text.size()) cp437::append_utf8(replacement_character, &escaped);
       continue;
     }
-    if (step == Utf8Decoder::Step::invalid || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) c = replacement_character;
+    if (step == Utf8Decoder::Step::invalid || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0xFFFE ||
+        c == 0xFFFF)
+      c = replacement_character;
     if (c < 0x80)
       append_escaped(static_cast<char>(c), &escaped);
     else
       cp437::append_utf8(c, &escaped);
   }
+  return escaped;
+}
+
+std::string html_page_head(std::string_view title) {
+  const std::string escaped = escaped_text(title);
   return "<!DOCTYPE html>\n"
          "<html lang=\"en\">\n"
          "<head>\n"

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/article_head.h"
 #include "app/preview.h"
 #include "platform/text_reader.h"
 
@@ -23,7 +24,11 @@ namespace quirel {
 //   are the terminal's own colours) sets the colours of the text after it,
 //   across line ends as on a terminal: the text is put in a <span> whose
 //   classes f0..f7 and b0..b7 html_page_style defines. Any other colour
-//   sequence (a reset, bold, 256 colours) is dropped, as a whole.
+//   sequence (a reset, bold, 256 colours) is dropped, as a whole;
+// - the top line of each article's box is put in a <span> whose id is the
+//   article's anchor (ArticleNames), so that a link or a feed entry can
+//   point at it. Only a line that may begin a box is held back until the
+//   line after it shows whether it does.
 class HtmlConversion : public ByteConversion {
  public:
   explicit HtmlConversion(PreviewConversion::Newspaper newspaper) : preview_(newspaper, false) {}
@@ -37,6 +42,8 @@ class HtmlConversion : public ByteConversion {
   void take(std::string_view shown, std::string* out);
   void apply(std::string_view parameters, std::string* out);
   void close_span(std::string* out);
+  void emit(char c, std::string_view text, std::string* out);
+  void end_line(std::string* out);
 
   PreviewConversion preview_;
   std::string shown_;         // the preview's text of the current block
@@ -45,9 +52,25 @@ class HtmlConversion : public ByteConversion {
   int foreground_ = default_colour;
   int background_ = default_colour;
   bool span_open_ = false;    // a span with the colours above is open
+  // The page text of the current line, while it is held back, and its
+  // characters without the colour sequences.
+  bool holding_ = true;
+  std::string line_html_;
+  std::string line_glyphs_;
+  // A box top line held until the next line shows whether it is one.
+  bool top_held_ = false;
+  std::string top_html_;
+  std::string top_glyphs_;
+  ArticleNames names_;
 
   static constexpr int default_colour = 9;
 };
+
+// `text` (UTF-8) with the characters that mean something in HTML and XML
+// (< > & " ') written as character references, and a byte that is not
+// UTF-8, a control character or a character XML does not allow shown as
+// U+FFFD: for a title or any text a sysop gives.
+std::string escaped_text(std::string_view text);
 
 // The page up to the newspaper's text, which follows as the text of a <pre>:
 // the HTML5 prolog, `title` (UTF-8; escaped, and a byte that is not UTF-8 or

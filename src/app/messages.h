@@ -35,6 +35,8 @@ enum class Message {
   empty_article_waiting,
   refused_article_waiting,
   run_stopped,
+  writing_web_files,
+  unable_write_web,
   clock_behind,
 };
 

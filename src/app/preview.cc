@@ -2,8 +2,10 @@
 
 #include <optional>
 
+#include "app/atom_feed.h"
 #include "app/html_page.h"
 #include "app/open_files.h"
+#include "app/web_files.h"
 #include "app/own_files.h"
 #include "app/status_line.h"
 #include "config/news_config.h"
@@ -26,6 +28,31 @@ constexpr unsigned char colour_final = 'm';
 std::string quoted(const std::string& path) { return "\"" + path + "\""; }
 
 std::string with_reason(const Status& status) { return status.reason.empty() ? "" : " (" + status.reason + ")"; }
+
+// --output FILE: the same text into FILE, put in place as a newspaper is.
+// The run lock is held meanwhile, so that a run writing the same file with
+// --page (and the pair it reads) is not replaced under it.
+int preview_to_file(const PreviewOptions& options, const NewsConfig& config, const std::string& path,
+                    PreviewConversion::Newspaper newspaper, Env* env) {
+  FileId lock = no_file;
+  Status status = env->lock(lock_file_name, true, &lock).about(lock_file_name);
+  if (status.ok()) status = check_web_file(env, config, options.output);
+  Rendering rendering = options.atom   ? feed_rendering(options.title, options.site, env)
+                        : options.html ? page_rendering(newspaper, options.title)
+                                       : text_rendering(newspaper);
+  if (status.ok()) status = write_web_file(env, path, &rendering, options.output);
+  if (lock != no_file) {
+    // As a run does: the lock file goes while it is still held.
+    env->remove(lock_file_name);
+    env->close(lock);
+  }
+  if (!status.ok()) {
+    env->console_write_error("quirel: cannot write " + quoted(options.output) + with_reason(status) +
+                             "; a file there is as it was\n");
+    return 1;
+  }
+  return 0;
+}
 
 }  // namespace
 
@@ -129,7 +156,8 @@ void PreviewConversion::finish(std::string* out) {
 }
 
 int run_preview(const PreviewOptions& options, Env* env) {
-  const bool plain = options.plain;
+  // The feed is made from the plain newspaper, which has no colours to skip.
+  const bool plain = options.plain || options.atom;
   NewsConfig config;
   Status status;
   if (!read_config(env, config_file_name, &config, &status)) {
@@ -163,9 +191,16 @@ int run_preview(const PreviewOptions& options, Env* env) {
 
   const PreviewConversion::Newspaper newspaper =
       plain ? PreviewConversion::Newspaper::plain : PreviewConversion::Newspaper::colour;
+  if (!options.output.empty()) {
+    close_working_files(env, &pair);
+    return preview_to_file(options, config, path, newspaper, env);
+  }
   PreviewConversion text_conversion(newspaper, env->console_is_terminal());
   HtmlConversion html_conversion(newspaper);
-  ByteConversion& conversion = options.html ? static_cast<ByteConversion&>(html_conversion) : text_conversion;
+  AtomConversion atom_conversion(options.title, options.site, [env](const LocalTime& t) { return env->utc_offset(t); });
+  ByteConversion& conversion = options.atom   ? static_cast<ByteConversion&>(atom_conversion)
+                               : options.html ? static_cast<ByteConversion&>(html_conversion)
+                                              : text_conversion;
   if (options.html) env->console_write(html_page_head(options.title.empty() ? default_page_title : options.title));
   std::string text;
   FileSource source(env, file);
@@ -186,7 +221,7 @@ int run_preview(const PreviewOptions& options, Env* env) {
     return 1;
   }
   if (Status written = env->console_close_output(); !written.ok()) {
-    env->console_write_error("quirel: writing the " + std::string(options.html ? "page" : "preview") +
+    env->console_write_error("quirel: writing the " + std::string(options.atom ? "feed" : options.html ? "page" : "preview") +
                              " to standard output failed (" + written.reason + ")\n");
     return 1;
   }

@@ -426,4 +426,33 @@ Recovery complete_interrupted_replacement(Env* env, Status* error) {
   return Recovery::completed;
 }
 
+Status replace_file(Env* env, const std::string& path, const std::function<Status(FileId)>& write) {
+  std::string target;
+  Status status = env->resolve_link(path, &target);
+  if (!status.ok()) return status.about(path);
+  const std::string staged = target + stage_suffix;
+  status = remove_if_there(env, staged);
+  if (!status.ok()) return status.about(staged);
+  FileId file = no_file;
+  status = env->create(staged, &file);
+  if (!status.ok()) return status.about(path);
+  status = write(file);
+  if (status.ok()) status = env->sync(file);
+  status = close_keeping(env, file, status);
+  if (status.ok()) {
+    status = env->copy_attributes(target, staged);
+    if (status.not_found()) status = Status();
+  }
+  if (!status.ok()) {
+    env->remove(staged);
+    return status.about(path);
+  }
+  status = with_second_try([&] { return env->rename(staged, target); });
+  if (!status.ok()) {
+    env->remove(staged);
+    return status.about(path);
+  }
+  return env->sync_parent(target).about(path);
+}
+
 }  // namespace quirel

@@ -26,6 +26,7 @@
 // the newspaper, or in it and moved.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "config/news_config.h"
@@ -63,6 +64,16 @@ enum class Recovery {
 // Completes a replacement that a run committed but did not finish; on
 // failure the reason is in *error.
 Recovery complete_interrupted_replacement(Env* env, Status* error);
+
+// Puts a new file at `path` the way each newspaper is put in place, so that
+// a reader of `path` finds the old file or the new one, whole, at every
+// moment: `write` fills a new file beside it, "<path>.quirel-new", which is
+// synced, given the old file's permissions and group, and renamed over it
+// (a file held open by another program is waited for, then the rename is
+// tried once more); the folder is then synced. A symbolic link at `path`
+// stays: the file it leads to is replaced. On failure the reason is
+// returned, the file at `path` is as it was and the new one is gone.
+Status replace_file(Env* env, const std::string& path, const std::function<Status(FileId)>& write);
 
 // Whether a commit marker waits, without touching anything: not_found when
 // none is there, ok when it is whole (the next run completes it), failed

@@ -14,6 +14,7 @@
 #include "app/run_log.h"
 #include "app/run_summary.h"
 #include "app/status_line.h"
+#include "app/web_files.h"
 #include "config/news_config.h"
 #include "newspaper/carry_over.h"
 #include "newspaper/front_page.h"
@@ -56,6 +57,9 @@ void release_lock(Run* run) {
 // article is in the newspaper: the next run completes the replacement).
 constexpr int status_error = 1;
 constexpr int status_committed = 3;
+// The new newspapers are in place (the article is posted), but the page or
+// the feed for the web site could not be written.
+constexpr int status_web_files = 4;
 // A run stopped on request ends as a shell reports a process ended by
 // SIGINT (Ctrl+C) or by SIGTERM.
 constexpr int status_interrupted = 130;
@@ -197,10 +201,46 @@ std::optional<Failure> make_newspapers(Run* run, const NewsConfig& configured,
   return std::nullopt;
 }
 
+// Before anything is touched: the page and the feed must not be a newspaper
+// or one of QUIREL's own files.
+Status check_web_outputs(Env* env, const NewsConfig& config, const WebOutputs& web) {
+  for (const std::string* file : {&web.page, &web.feed}) {
+    if (file->empty()) continue;
+    Status status = check_web_file(env, config, *file);
+    if (!status.ok()) return status;
+  }
+  return Status();
+}
+
+// The page and the feed of --page and --feed, made from the new pair once it
+// is in place, so that what the web site shows is what callers see. Ends the
+// run after a failure, with status 4: the pair is not touched by it.
+std::optional<int> write_web_outputs(Run* run, const NewsConfig& config, const WebOutputs& web) {
+  if (web.page.empty() && web.feed.empty()) return std::nullopt;
+  Env* env = run->env;
+  show_status(&run->status, Message::writing_web_files);
+  // Each is written even when the other fails; the first failure is shown.
+  Status status;
+  if (!web.page.empty()) {
+    Rendering page = page_rendering(PreviewConversion::Newspaper::colour, web.title);
+    status = write_web_file(env, config.colour_path, &page, web.page);
+  }
+  if (!web.feed.empty()) {
+    Rendering feed = feed_rendering(web.title, web.site, env);
+    Status written = write_web_file(env, config.plain_path, &feed, web.feed);
+    if (status.ok()) status = written;
+  }
+  if (status.ok()) return std::nullopt;
+  show_failure(&run->status, Message::unable_write_web, status.reason);
+  release_lock(run);
+  leave_screen(run, true);
+  return status_web_files;
+}
+
 // Posts every article waiting in `folder`, oldest first, each with a run of
 // its own under the lock already held, and each moved into the posted
 // folder as part of its run's commit.
-int post_from(Run* run, const NewsConfig& config, const std::string& folder) {
+int post_from(Run* run, const NewsConfig& config, const std::string& folder, const WebOutputs& web) {
   Env* env = run->env;
   std::vector<FileEntry> files;
   Status status = env->list_files(folder, &files);
@@ -230,7 +270,7 @@ int post_from(Run* run, const NewsConfig& config, const std::string& folder) {
   if (status.ok()) status = env->check_writable(posted).about(posted);
   if (!status.ok()) return fatal_stop(run, Message::unable_use_incoming, status.reason);
 
-  bool refused = false;
+  bool refused = false, posted_any = false;
   for (std::size_t i = 0; i < articles.size(); ++i) {
     if (stop_due(run)) return fatal_stop(run, Message::run_stopped, "");
     // A replacement whose clean-up failed leaves its marker, and its working
@@ -278,7 +318,11 @@ int post_from(Run* run, const NewsConfig& config, const std::string& folder) {
       return fatal_stop(run, failure->message, failure->detail, failure->keep_working_copies, failure->status);
     show_status_about(&run->status, Message::article_posted, move.to);
     show_summary(run, report);
+    posted_any = true;
   }
+  // A refused article keeps its status 1, which says that it waits.
+  if (posted_any)
+    if (std::optional<int> failed = write_web_outputs(run, config, web)) return refused ? status_error : *failed;
   release_lock(run);
   if (!refused) show_status(&run->status, Message::all_done);
   leave_screen(run, refused);
@@ -358,6 +402,8 @@ int run(const std::vector<std::string>& arguments, Env* env) {
   }
   show_status(&run.status, Message::processing_config);
   if (!read) return fatal_stop(&run, Message::unable_read_config, error.reason);
+  error = check_web_outputs(env, config, line.web);
+  if (!error.ok()) return fatal_stop(&run, Message::unable_write_web, error.reason);
 
   error = take_lock(&run);
   if (!error.ok()) return fatal_stop(&run, Message::unable_create_working, error.reason);
@@ -374,12 +420,13 @@ int run(const std::vector<std::string>& arguments, Env* env) {
   if (recovery == Recovery::completed) show_status(&run.status, Message::completing_replacement);
   if (stop_due(&run)) return fatal_stop(&run, Message::run_stopped, "");
 
-  if (line.action == CommandLine::Action::post_from) return post_from(&run, config, line.incoming);
+  if (line.action == CommandLine::Action::post_from) return post_from(&run, config, line.incoming, line.web);
 
   PageReport report;
   if (std::optional<Failure> failure = make_newspapers(&run, config, line.article, nullptr, &report))
     return fatal_stop(&run, failure->message, failure->detail, failure->keep_working_copies, failure->status);
   show_summary(&run, report);
+  if (std::optional<int> failed = write_web_outputs(&run, config, line.web)) return *failed;
 
   show_status(&run.status, Message::all_done);
   release_lock(&run);

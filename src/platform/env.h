@@ -152,6 +152,10 @@ class Env {
 
   // The local date and time now.
   virtual LocalTime now() = 0;
+  // The offset from UTC, in minutes east, of the local time `local` by the
+  // system's time zone rules (summer time included): 0 where it cannot be
+  // told.
+  virtual int utc_offset(const LocalTime& local) = 0;
 
   // True on Windows, whose conventions some input follows there: a path
   // written in double quotes (as Explorer's "Copy as path" gives it) is the

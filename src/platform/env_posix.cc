@@ -583,6 +583,20 @@ class PosixEnv : public Env {
     return now_;
   }
 
+  int utc_offset(const LocalTime& local) override {
+    struct tm tm = {};
+    tm.tm_year = local.year - 1900;
+    tm.tm_mon = local.month - 1;
+    tm.tm_mday = local.day;
+    tm.tm_hour = local.hour;
+    tm.tm_min = local.minute;
+    tm.tm_isdst = -1;
+    time_t t = mktime(&tm);
+    struct tm back;
+    if (t == static_cast<time_t>(-1) || !localtime_r(&t, &back)) return 0;
+    return static_cast<int>(back.tm_gmtoff / 60);
+  }
+
   bool windows_conventions() override { return false; }
 
   // A path is bytes here, whatever their encoding.

@@ -664,6 +664,25 @@ class WindowsEnv : public Env {
     return LocalTime{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
   }
 
+  int utc_offset(const LocalTime& local) override {
+    SYSTEMTIME local_time = {};
+    local_time.wYear = static_cast<WORD>(local.year);
+    local_time.wMonth = static_cast<WORD>(local.month);
+    local_time.wDay = static_cast<WORD>(local.day);
+    local_time.wHour = static_cast<WORD>(local.hour);
+    local_time.wMinute = static_cast<WORD>(local.minute);
+    SYSTEMTIME utc;
+    FILETIME local_file, utc_file;
+    if (!TzSpecificLocalTimeToSystemTime(nullptr, &local_time, &utc) ||
+        !SystemTimeToFileTime(&local_time, &local_file) || !SystemTimeToFileTime(&utc, &utc_file))
+      return 0;
+    auto ticks = [](const FILETIME& f) {
+      return static_cast<long long>((static_cast<unsigned long long>(f.dwHighDateTime) << 32) | f.dwLowDateTime);
+    };
+    // FILETIME counts 100 ns.
+    return static_cast<int>((ticks(local_file) - ticks(utc_file)) / 600000000LL);
+  }
+
   bool windows_conventions() override { return true; }
 
   std::string path_from_code_page(std::string_view bytes) override {

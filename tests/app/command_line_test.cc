@@ -22,7 +22,9 @@ TEST(CommandLine, EachFormBecomesOneValue) {
     UsageError error;
     std::string message;
   };
-  const std::string not_plain = "quirel: --preview takes no argument but --plain, --html and --title TEXT, not ";
+  const std::string not_plain =
+      "quirel: --preview takes no argument but --plain, --html, --atom, --title TEXT, --site URL and --output FILE, "
+      "not ";
   const Case cases[] = {
       {{}, Action::run, std::nullopt, false, UsageError::none, ""},
       {{"ARTICLE.TXT"}, Action::run, "ARTICLE.TXT", false, UsageError::none, ""},
@@ -73,7 +75,8 @@ TEST(CommandLine, HtmlPageOfThePreviewWithItsTitle) {
       {{"--preview", "--html", "--title", "A", "--title", ""}, false, true, "", ""},
       {{"--preview", "--html", "--title"}, false, false, "",
        "quirel: --title needs the page's title, as in: quirel --preview --html --title \"Board news\""},
-      {{"--preview", "--title", "News"}, false, false, "", "quirel: --title is the title of the page of --preview --html"},
+      {{"--preview", "--title", "News"}, false, false, "",
+       "quirel: --title is the title of the page of --preview --html or of the feed of --preview --atom"},
   };
   for (const Case& c : cases) {
     CommandLine line = parse_command_line(c.arguments, false);
@@ -87,6 +90,57 @@ TEST(CommandLine, HtmlPageOfThePreviewWithItsTitle) {
     EXPECT_EQ(line.preview.html, c.html) << "arguments: " << shown(c.arguments);
     EXPECT_EQ(line.preview.title, c.title) << "arguments: " << shown(c.arguments);
   }
+}
+
+// The files for the web site: --output of a preview, --page and --feed of a
+// run, each taking the argument after it.
+TEST(CommandLine, FilesForTheWebSite) {
+  using Action = CommandLine::Action;
+  struct Case {
+    std::vector<std::string> arguments;
+    Action action;
+    std::string message;  // of a usage error
+  } cases[] = {
+      {{"--preview", "--atom", "--site", "https://b/n.html", "--title", "T", "--output", "n.atom"}, Action::preview, ""},
+      {{"--preview", "--html", "--output", "--plain"}, Action::preview, ""},
+      {{"--preview", "--html", "--atom"}, Action::usage_error, "quirel: --html and --atom make two files; give one of them"},
+      {{"--preview", "--html", "--site", "x"}, Action::usage_error,
+       "quirel: --site is for the links of the feed of --preview --atom"},
+      {{"--preview", "--html", "--output"}, Action::usage_error,
+       "quirel: --output needs the file to write, as in: quirel --preview --html --output news.html"},
+      {{"--preview", "--html", "--output", ""}, Action::usage_error,
+       "quirel: --output needs the file to write, as in: quirel --preview --html --output news.html"},
+      {{"A.TXT", "--page", "p.html", "--feed", "f.atom", "--title", "T", "--site", "https://b/p.html"}, Action::run, ""},
+      {{"--page", "p.html", "--post-from", "in"}, Action::post_from, ""},
+      {{"--post-from", "in", "--feed", "f.atom"}, Action::post_from, ""},
+      {{"--page", "p.html"}, Action::run, ""},
+      {{"A.TXT", "--page"}, Action::usage_error,
+       "quirel: --page needs a file, as in: quirel --page /var/www/html/news.html --feed /var/www/html/news.atom"},
+      {{"--title", "T"}, Action::usage_error, "quirel: --title is the title of the page of --page and the feed of --feed"},
+      {{"--page", "p.html", "--site", "x"}, Action::usage_error, "quirel: --site is for the links of the feed of --feed"},
+      {{"--page", "x", "--feed", "x"}, Action::usage_error, "quirel: --page and --feed name one file; give each its own"},
+      {{"A.TXT", "B.TXT", "--page", "p.html"}, Action::usage_error, ""},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = parse_command_line(c.arguments, false);
+    EXPECT_EQ(line.action, c.action) << "arguments: " << shown(c.arguments);
+    EXPECT_EQ(line.message, c.message) << "arguments: " << shown(c.arguments);
+  }
+  CommandLine feed = parse_command_line(cases[0].arguments, false);
+  EXPECT_TRUE(feed.preview.atom);
+  EXPECT_EQ(feed.preview.site, "https://b/n.html");
+  EXPECT_EQ(feed.preview.title, "T");
+  EXPECT_EQ(feed.preview.output, "n.atom");
+  EXPECT_EQ(parse_command_line(cases[1].arguments, false).preview.output, "--plain");
+  CommandLine run = parse_command_line(cases[6].arguments, false);
+  EXPECT_EQ(run.article, "A.TXT");
+  EXPECT_EQ(run.web.page, "p.html");
+  EXPECT_EQ(run.web.feed, "f.atom");
+  EXPECT_EQ(run.web.title, "T");
+  EXPECT_EQ(run.web.site, "https://b/p.html");
+  CommandLine post = parse_command_line(cases[7].arguments, false);
+  EXPECT_EQ(post.incoming, "in");
+  EXPECT_EQ(post.web.page, "p.html");
 }
 
 TEST(CommandLine, SlashQuestionMarkAsksForHelpOnWindowsOnly) {

@@ -38,6 +38,8 @@ TEST(Messages, TextsBellsAndWidths) {
       {Message::empty_article_waiting, "Empty Article Left Waiting", false, 54},
       {Message::refused_article_waiting, "Refused Article Left Waiting", true, 53},
       {Message::run_stopped, "Run Stopped on Request", true, 53},
+      {Message::writing_web_files, "Writing Web Page and Feed", false, 54},
+      {Message::unable_write_web, "Unable to Write Web Page or Feed", true, 53},
       {Message::clock_behind, "System Clock Is Behind the Newspaper", true, 53},
   };
   for (const Case& c : cases) {

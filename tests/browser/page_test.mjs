@@ -200,6 +200,35 @@ try {
       if (!brown(x, y)) gaps.push(y);
     check(`box ${n + 1}: its stroke runs through the three lines without a gap`, gaps.length === 0, `x ${x}, gaps at y ${gaps.join(',')}`);
   });
+
+  // Each article's address: the feed links to an anchor on its box, and the
+  // page opened at that anchor shows the box at the top of a window a few
+  // lines high (or is scrolled as far as it goes, for the last ones).
+  const site = 'https://bbs.example/news.html';
+  const feed = execFileSync(binary, ['--preview', '--atom', '--site', site], { cwd: board, encoding: 'utf8' });
+  const anchors = [...feed.matchAll(/href="https:\/\/bbs\.example\/news\.html#([^"]+)"/g)].map((m) => m[1]);
+  check('the feed links each of the three articles to an anchor', anchors.length === 3 && new Set(anchors).size === 3,
+        anchors.join(' '));
+  const pagePath2 = path.join(outDir, 'page-of-run.html');
+  execFileSync(binary, ['--page', pagePath2, '--title', 'Board news'], { cwd: board, stdio: ['ignore', 'ignore', 'inherit'] });
+  check('a run\'s --page writes the page of --preview --html', fs.readFileSync(pagePath2).equals(page));
+  const small = await browser.newContext({ viewport: { width: 820, height: 120 }, deviceScaleFactor: 1 });
+  const window = await small.newPage();
+  for (const anchor of anchors) {
+    await window.goto('file://' + path.resolve(pagePath2) + '#' + anchor);
+    const at = await window.evaluate((id) => {
+      const box = document.getElementById(id);
+      if (!box) return null;
+      const ids = [...document.querySelectorAll('[id]')].map((e) => e.id);
+      return { text: box.textContent, top: box.getBoundingClientRect().top, scrolled: window.scrollY,
+               most: document.documentElement.scrollHeight - window.innerHeight, unique: new Set(ids).size === ids.length };
+    }, anchor);
+    check(`#${anchor} is the top line of a box`, at && at.text.startsWith('      ╔') && at.text.includes('Date: '),
+          JSON.stringify(at));
+    check(`#${anchor} opens the page at its box`, at && at.scrolled > 0 && (Math.abs(at.top) < 1 || at.scrolled >= at.most - 1),
+          JSON.stringify(at));
+    check(`#${anchor}: every id of the page is its own`, at && at.unique);
+  }
 } finally {
   await browser.close();
   fs.rmSync(board, { recursive: true, force: true });

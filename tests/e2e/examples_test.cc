@@ -164,6 +164,7 @@ TEST_F(E2EExamples, NameOnlyTheBoardTheInstalledProgramsAndOptionsThatExist) {
 
 TEST_F(E2EExamples, CronLinesRunAsWritten) {
   add_article("club.txt", read_source_file("examples/article.txt"), 60);
+  box.make_dir("news/www");
   std::istringstream lines(installed("cron"));
   const std::regex entry(R"(^([0-9*/,-]+ ){5}(.+)$)");
   int entries = 0;
@@ -181,6 +182,9 @@ TEST_F(E2EExamples, CronLinesRunAsWritten) {
   EXPECT_EQ(headlines("Club meeting moved"), 1);
   EXPECT_FALSE(box.exists("news/incoming/club.txt"));
   EXPECT_NE(box.read("news/quirel.log").find("All Done"), std::string::npos);
+  // The web page and the feed, written by the same runs.
+  EXPECT_NE(box.read("news/www/news.html").find("Club meeting moved"), std::string::npos);
+  EXPECT_NE(box.read("news/www/news.atom").find("<title>Club meeting moved</title>"), std::string::npos);
 }
 
 // examples/cron.d, for /etc/cron.d: the user crontab's schedules and
@@ -230,6 +234,7 @@ TEST_F(E2EExamples, SystemdUnitsAreOneshotPersistentAndRun) {
     EXPECT_EQ((*unit)["Unit.Wants"], "");
   }
 
+  box.make_dir("news/www");
   Shell refresh = shell("cd " + shell_quoted(service["Service.WorkingDirectory"]) + " && " + service["Service.ExecStart"]);
   EXPECT_EQ(refresh.status, 0) << refresh.out;
   EXPECT_TRUE(box.is_file("news/NEWS.BBS"));
@@ -292,46 +297,50 @@ TEST_F(E2EExamples, EventScriptKeepsAnArticleThatQuirelRefused) {
   EXPECT_FALSE(box.exists("news/incoming/posted"));
 }
 
-// The optional web page of the event script and the services: written after
-// a run with status 0, renamed into place, and left as it was after a failure.
+// The web page and feed of the event script (with NEWS_PAGE and NEWS_FEED)
+// and of the services: written by the run that posts, in place, and left as
+// they were after a failure.
 TEST_F(E2EExamples, EventScriptAndServicesWriteTheWebPageAfterAGoodRun) {
   box.make_dir("news/www");
-  const std::string page = "news/www/news.html";
+  const std::string page = "news/www/news.html", feed = "news/www/news.atom";
   auto expect_page = [&](const std::string& headline, const std::string& which) {
     const std::string html = box.read(page);
     EXPECT_TRUE(html.starts_with("<!DOCTYPE html>")) << which << ": " << html;
     EXPECT_NE(html.find(headline), std::string::npos) << which << ": " << html;
-    EXPECT_TRUE(html.ends_with("</html>\n") || html.ends_with("</html>\r\n")) << which;
-    EXPECT_EQ(names_in(box.path("news/www")), std::vector<std::string>{"news.html"}) << which;
+    EXPECT_TRUE(html.ends_with("</html>\n")) << which;
+    EXPECT_NE(box.read(feed).find("<title>" + headline + "</title>"), std::string::npos) << which;
+    EXPECT_EQ(names_in(box.path("news/www")), (std::vector<std::string>{"news.atom", "news.html"})) << which;
   };
   const std::string script = "cd / && BOARD_DIR=" + shell_quoted(board) + " QUIREL=" + shell_quoted(box.path("quirel")) +
-                             " NEWS_PAGE=" + shell_quoted(box.path(page)) + " sh " +
-                             shell_quoted(std::string(QUIREL_SOURCE_DIR) + "/examples/post-new-article.sh");
+                             " NEWS_PAGE=" + shell_quoted(box.path(page)) + " NEWS_FEED=" + shell_quoted(box.path(feed)) +
+                             " sh " + shell_quoted(std::string(QUIREL_SOURCE_DIR) + "/examples/post-new-article.sh");
   add_article("club.txt", read_source_file("examples/article.txt"), 60);
   Shell posted = shell(script);
   ASSERT_EQ(posted.status, 0) << posted.out;
   expect_page("Club meeting moved", "event script");
 
-  // A failed run (no incoming folder) leaves the page as it was, though the
-  // newspaper could be shown.
+  // A failed run (no incoming folder) leaves the page as it was.
   box.write(page, "the last good page\n");
   std::filesystem::rename(box.path("news/incoming"), box.path("news/elsewhere"));
   Shell failed = shell(script);
   EXPECT_EQ(failed.status, 1) << failed.out;
   EXPECT_EQ(box.read(page), "the last good page\n");
-  EXPECT_EQ(names_in(box.path("news/www")), std::vector<std::string>{"news.html"});
   std::filesystem::rename(box.path("news/elsewhere"), box.path("news/incoming"));
-  add_article("later.txt", "Later news\r\nbody\r\n", 30);
 
+  // A page that cannot be written: status 4, the article posted.
+  add_article("held.txt", "Posted without a page\r\nbody\r\n", 40);
+  std::filesystem::rename(box.path("news/www"), box.path("news/gone"));
+  Shell unwritten = shell(script);
+  EXPECT_EQ(unwritten.status, 4) << unwritten.out;
+  EXPECT_NE(unwritten.out.find("Unable to Write Web Page or Feed"), std::string::npos) << unwritten.out;
+  EXPECT_EQ(headlines("Posted without a page"), 1);
+  std::filesystem::rename(box.path("news/gone"), box.path("news/www"));
+
+  add_article("later.txt", "Later news\r\nbody\r\n", 30);
   for (const char* name : {"quirel-post.service", "quirel.service"}) {
-    std::string unit = installed(name);
-    const std::size_t optional = unit.find("\n#ExecStartPost=");
-    ASSERT_NE(optional, std::string::npos) << name;
-    unit.erase(optional + 1, 1);
-    auto service = unit_settings(unit);
+    auto service = unit_settings(installed(name));
     std::remove(box.path(page).c_str());
-    Shell run = shell("cd " + shell_quoted(service["Service.WorkingDirectory"]) + " && " + service["Service.ExecStart"] +
-                      " && " + service["Service.ExecStartPost"]);
+    Shell run = shell("cd " + shell_quoted(service["Service.WorkingDirectory"]) + " && " + service["Service.ExecStart"]);
     EXPECT_EQ(run.status, 0) << name << "\n" << run.out;
     expect_page("Later news", name);
   }
@@ -364,14 +373,15 @@ TEST_F(E2EExamples, WindowsEventScriptPostsEachArticleOnce) {
   EXPECT_EQ(again.status, 0) << again.out;
   EXPECT_EQ(box.read("news/NEWS.BBS"), before);
 
-  // With NEWS_PAGE the web page is written after the run, renamed into place.
+  // With NEWS_PAGE the web page is written by the run that posts.
   box.make_dir("news/www");
   box.write("news/www/NEWS.HTM", "an older page\r\n");
+  add_article("PAGED.TXT", "Paged headline\r\nbody three\r\n", 20);
   Shell paged = shell("export NEWS_PAGE=" + shell_quoted(windows_path(box.path("news/www/NEWS.HTM"))) + "; " + script);
   EXPECT_EQ(paged.status, 0) << paged.out;
   const std::string page = box.read("news/www/NEWS.HTM");
   EXPECT_TRUE(page.starts_with("<!DOCTYPE html>")) << page;
-  EXPECT_NE(page.find("Newer headline"), std::string::npos) << page;
+  EXPECT_NE(page.find("Paged headline"), std::string::npos) << page;
   EXPECT_EQ(names_in(box.path("news/www")), std::vector<std::string>{"NEWS.HTM"});
 
   // An article that QUIREL refuses (here: only one newspaper of the pair is

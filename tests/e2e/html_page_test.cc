@@ -50,7 +50,9 @@ TEST(E2EHtmlPage, ThePageOfTheNewspaperTextEscapedNothingTouched) {
   EXPECT_NE(plain_page.out.find("<title>Newspaper</title>"), std::string::npos) << plain_page.out;
   EXPECT_NE(plain_page.out.find("\n══════╣ Club meeting moved ╠" + repeat("═", 50) + "\n"), std::string::npos)
       << plain_page.out;
-  EXPECT_EQ(plain_page.out.find("<span"), std::string::npos);
+  // No colours; only the anchor of each box.
+  EXPECT_EQ(plain_page.out.find("<span class"), std::string::npos);
+  EXPECT_EQ(count(plain_page.out, "<span id=\"news-"), 2u) << plain_page.out;
 
   EXPECT_EQ(box.names(), names);
   EXPECT_EQ(box.read("NEWS.BBS"), plain);

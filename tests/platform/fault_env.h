@@ -98,6 +98,7 @@ class FaultEnv : public Env {
   }
   StopRequest stop_requested() override;
   LocalTime now() override { return inner_->now(); }
+  int utc_offset(const LocalTime& local) override { return inner_->utc_offset(local); }
   bool windows_conventions() override { return inner_->windows_conventions(); }
   std::string path_from_code_page(std::string_view bytes) override { return inner_->path_from_code_page(bytes); }
   bool console_is_terminal() override { return inner_->console_is_terminal(); }

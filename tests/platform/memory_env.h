@@ -176,6 +176,7 @@ class MemoryEnv : public Env {
   // two volumes fails.
   std::map<std::string, std::string> volumes;
   LocalTime clock{1991, 6, 1, 15, 45};
+  int utc_offset_minutes = 0;  // minutes east of UTC, at every time
   bool terminal = false;
   // Whether the Env follows Windows conventions (quoted paths, /?). Its
   // code page for paths is then Latin-1, taken to UTF-8 by
@@ -225,6 +226,7 @@ class MemoryEnv : public Env {
   void watch_for_stop() override { watching_stop = true; }
   StopRequest stop_requested() override { return watching_stop ? stop : StopRequest::none; }
   LocalTime now() override { return clock; }
+  int utc_offset(const LocalTime&) override { return utc_offset_minutes; }
   bool windows_conventions() override { return windows; }
   std::string path_from_code_page(std::string_view bytes) override;
   bool console_is_terminal() override { return terminal; }
