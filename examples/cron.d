@@ -8,9 +8,14 @@
 # quirel.log there, with the date and time; what goes wrong is on standard
 # error too, which cron mails to the user.
 #
+# Each run that changes the newspaper also writes the board's web page and
+# Atom feed from it (--page, --feed; drop both where the board has no web
+# site): written in place, never half a page, expired articles gone the
+# same night.
+#
 # Every night at 00:05: refresh the newspaper (a new title block, expired
 # articles dropped).
-5 0 * * * bbs cd /srv/bbs/news && /usr/local/bin/quirel --log /srv/bbs/news/quirel.log >/dev/null
+5 0 * * * bbs cd /srv/bbs/news && /usr/local/bin/quirel --log /srv/bbs/news/quirel.log --page /srv/bbs/news/www/news.html --feed /srv/bbs/news/www/news.atom >/dev/null
 # Every five minutes: post the articles waiting in /srv/bbs/news/incoming,
 # each moved to /srv/bbs/news/incoming/posted as part of its run.
-*/5 * * * * bbs cd /srv/bbs/news && /usr/local/bin/quirel --log /srv/bbs/news/quirel.log --post-from incoming >/dev/null
+*/5 * * * * bbs cd /srv/bbs/news && /usr/local/bin/quirel --log /srv/bbs/news/quirel.log --post-from incoming --page /srv/bbs/news/www/news.html --feed /srv/bbs/news/www/news.atom >/dev/null
