@@ -154,12 +154,12 @@ ArticleNames::Names ArticleNames::next(const ArticleHead& head) {
     if (!part.empty()) base += "-" + part;
   Names names;
   names.anchor = base;
-  for (int n = 2; anchors_.count(names.anchor); ++n) names.anchor = base + "-" + std::to_string(n);
+  for (int n = 2; anchors_.count(names.anchor); ++n) names.anchor = base + '-' + std::to_string(n);
   anchors_.insert(names.anchor);
 
   std::string name = when + "\n" + head.headline;
   const int count = ++seen_[name];
-  if (count > 1) name += "\n" + std::to_string(count);
+  if (count > 1) name.append("\n").append(std::to_string(count));
   names.urn = name_urn(name);
   return names;
 }
