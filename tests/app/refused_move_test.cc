@@ -4,6 +4,8 @@
 // does not the run ends with status 3 and says what to do, the marker kept,
 // and no later run posts the article again. --check says that a run would
 // not succeed while the move cannot be finished.
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "app/own_files.h"
@@ -110,6 +112,55 @@ TEST(RefusedMove, TheReplacementIsCompletedAndTheArticleNeverPostedTwice) {
     EXPECT_FALSE(env.files.count(commit_marker_name)) << c.name;
     EXPECT_FALSE(env.files.count(posted + ".quirel-new")) << c.name;
   }
+}
+
+// Killed or cut off at every operation of a run whose article move the
+// system keeps refusing: the next runs (the move still refused) finish it,
+// and the article is in the newspaper once and in the posted folder once,
+// whole, with nothing left beside it.
+TEST(RefusedMove, KillAndPowerCutAtEveryOperationOfTheCopy) {
+  const std::string refused = "rename " + article + " " + posted;
+  MemoryEnv probe = board();
+  FaultEnv clean(&probe);
+  clean.fail_entry(refused, 1, 1000);
+  ASSERT_EQ(run({"--post-from", "incoming"}, &clean), 0) << probe.err;
+  int points = 0;
+  for (bool power_cut : {false, true}) {
+    for (int n = 1; n <= clean.total(); ++n) {
+      std::string label = std::string(power_cut ? "power cut" : "kill") + " at operation " + std::to_string(n);
+      MemoryEnv env = board();
+      FaultEnv crash(&env);
+      crash.fail_entry(refused, 1, 1000);
+      if (power_cut) crash.model_power_cut(&env);
+      crash.crash_at(n);
+      run({"--post-from", "incoming"}, &crash);
+      ASSERT_TRUE(crash.crashed()) << label;
+      crash.bury();
+      label += " (" + crash.injected + ")";
+      ++points;
+      const bool waiting = env.files.count(article) > 0;
+      if (!env.files.count(commit_marker_name)) {
+        // Without a commit pending the article is waiting and not in the
+        // newspaper, or in it and moved.
+        EXPECT_EQ(env.files.count("NEWS.BBS") ? headlines(env) : 0, waiting ? 0 : 1) << label;
+      }
+      for (int next = 0; next < 2; ++next) {
+        env.out.clear();
+        env.err.clear();
+        FaultEnv still(&env);
+        still.fail_entry(refused, 1, 1000);
+        EXPECT_EQ(run({"--post-from", "incoming"}, &still), 0) << label << ": " << env.err;
+      }
+      EXPECT_EQ(headlines(env), 1) << label;
+      EXPECT_FALSE(env.files.count(article)) << label;
+      EXPECT_EQ(env.files[posted], bytes) << label;
+      for (const auto& [path, data] : std::as_const(env.files))
+        EXPECT_TRUE(path == "QUIREL.CFG" || path == "NEWS.BBS" || path == "NEWS.CLR" || path == posted)
+            << label << ": left " << path;
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+  EXPECT_GT(points, 0);
 }
 
 }  // namespace
