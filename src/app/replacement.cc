@@ -386,6 +386,11 @@ Status check_completion(Env* env) {
     Status status = env->check_replaceable(move.target);
     if (!status.ok() && !status.not_found()) return status.about(move.target);
   }
+  // The working copies go before the marker does.
+  for (const char* name : {working_plain_name, working_colour_name}) {
+    Status status = env->check_replaceable(name);
+    if (!status.ok() && !status.not_found()) return status.about(name);
+  }
   if (!commit.article) return Status();
   const ArticleMove& article = *commit.article;
   Status waiting = env->exists(article.from);

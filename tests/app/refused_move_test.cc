@@ -114,6 +114,43 @@ TEST(RefusedMove, TheReplacementIsCompletedAndTheArticleNeverPostedTwice) {
   }
 }
 
+// A committed replacement held up by a file another program holds open (a
+// newspaper, or a working copy the clean-up must remove): every run ends
+// with 3 after "Completing Interrupted Newspaper Replacement", --check says
+// a run would fail, and once the file is let go the next run completes it.
+TEST(RefusedMove, AHeldFileKeepsACommitPendingAndCheckSaysSo) {
+  for (const std::string held : {"NEWS.CLR", "TEMP.BBS"}) {
+    MemoryEnv env = board();
+    env.files.erase(article);
+    env.files["a.txt"] = "Standing article\r\nIt was there before.\r\n";
+    ASSERT_EQ(run({"a.txt"}, &env), 0) << env.err;
+    env.files["a.txt"] = bytes;
+    FaultEnv fault(&env);
+    // The run is cut off after its commit, its renames not made.
+    fault.fail_entry("rename NEWS.CLR.quirel-new NEWS.CLR", 1, 2);
+    ASSERT_EQ(run({"a.txt"}, &fault), 3) << env.err;
+    ASSERT_TRUE(env.files.count(commit_marker_name));
+    env.held = {held};
+    for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, std::vector<std::string>{"a.txt"}}) {
+      env.out.clear();
+      env.err.clear();
+      EXPECT_EQ(run(arguments, &env), 3) << held << ": " << env.err;
+      EXPECT_TRUE(env.out.ends_with("Completing Interrupted Newspaper Replacement\n")) << held << ": " << env.out;
+      EXPECT_TRUE(env.err.starts_with("Replacement Committed, Next Run Will Complete It: " + held + ": "))
+          << held << ": " << env.err;
+    }
+    env.out.clear();
+    env.err.clear();
+    EXPECT_EQ(run({"--check"}, &env), 1) << held << ": " << env.out;
+    EXPECT_TRUE(env.err.starts_with("Replacement Committed, Next Run Will Complete It: " + held + ": "))
+        << held << ": " << env.err;
+    env.held.clear();
+    EXPECT_EQ(run({}, &env), 0) << held << ": " << env.err;
+    EXPECT_EQ(headlines(env), 1) << held;
+    EXPECT_FALSE(env.files.count(commit_marker_name)) << held;
+  }
+}
+
 // Killed or cut off at every operation of a run whose article move the
 // system keeps refusing: the next runs (the move still refused) finish it,
 // and the article is in the newspaper once and in the posted folder once,
