@@ -293,7 +293,13 @@ int report_check(Env* env) {
     close_working_files(env, &pair);
     return report.fail(message, detail);
   };
-  if (std::optional<Message> refused = open_old_newspapers(env, resolved, &pair, &error))
+  // With a replacement pending, the run reads the pair once that is
+  // completed: each newspaper whose stage still waits is read from it.
+  NewsConfig as_found = resolved;
+  if (marker.ok())
+    for (std::string* path : {&as_found.plain_path, &as_found.colour_path})
+      if (env->exists(*path + stage_suffix).ok()) *path += stage_suffix;
+  if (std::optional<Message> refused = open_old_newspapers(env, as_found, &pair, &error))
     return fail(*refused, as_configured(error.reason, config, resolved));
 
   report.line("Newspapers:");

@@ -151,6 +151,26 @@ TEST(RefusedMove, AHeldFileKeepsACommitPendingAndCheckSaysSo) {
   }
 }
 
+// A first run cut off between its two renames leaves one newspaper and the
+// other's stage: --check reads the pair as the run will find it once it has
+// completed the replacement, and says a run would succeed.
+TEST(RefusedMove, CheckReadsAPendingPairAsTheRunWillFindIt) {
+  MemoryEnv env = board();
+  env.files.erase(article);
+  env.files["a.txt"] = bytes;
+  FaultEnv fault(&env);
+  fault.fail_entry("rename NEWS.CLR.quirel-new NEWS.CLR", 1, 2);
+  ASSERT_EQ(run({"a.txt"}, &fault), 3) << env.err;
+  ASSERT_TRUE(env.files.count("NEWS.BBS") && !env.files.count("NEWS.CLR"));
+  env.out.clear();
+  env.err.clear();
+  EXPECT_EQ(run({"--check"}, &env), 2) << env.out << env.err;
+  EXPECT_EQ(env.err, "");
+  EXPECT_NE(env.out.find("Club meeting moved"), std::string::npos) << env.out;
+  EXPECT_TRUE(env.out.ends_with("Result: a run now would succeed, with 1 warning\n")) << env.out;
+  EXPECT_EQ(run({}, &env), 0) << env.err;
+}
+
 // Killed or cut off at every operation of a run whose article move the
 // system keeps refusing: the next runs (the move still refused) finish it,
 // and the article is in the newspaper once and in the posted folder once,
