@@ -291,7 +291,7 @@ TEST(E2EOddVolumes, APendingCommitThatCannotBeCompletedYetEndsEveryRunWithThree)
 
     ASSERT_TRUE(c.blocked->read_only(false)) << c.name;
     Result done = run_quirel(box.dir(), {"--post-from", "incoming"});
-    EXPECT_EQ(done.status, 0) << c.name << ": " << done.err;
+    EXPECT_EQ(done.status, 0) << c.name << ": " << done.out << done.err;
     EXPECT_EQ(box.read("news/NEWS.BBS"), after.first) << c.name;
     EXPECT_EQ(box.read("news/NEWS.CLR"), after.second) << c.name;
     EXPECT_EQ(count(box.read("news/NEWS.BBS"), "Club meeting moved"), 1) << c.name;
