@@ -1,10 +1,13 @@
 // The web page's text of any newspaper, colour or plain, cut into two blocks
 // anywhere: valid UTF-8 with no control character but the line end; no
-// markup but the colour spans, never nested; every '&' a reference; and,
+// markup but the colour spans, never nested, and the anchor spans of box
+// tops around them, each id its own; every '&' a reference; and,
 // with the spans taken out and the references read back, exactly the text
 // the preview shows in a pipe once its colour sequences are out.
 // Input: one byte (bit 0: the plain newspaper; the rest: where to cut), then
 // the newspaper.
+#include <set>
+
 #include "app/html_page.h"
 #include "fuzz_support.h"
 #include "text/utf8_article.h"
@@ -34,9 +37,22 @@ std::string shown_text(const std::string& html) {
   static constexpr std::string_view references[][2] = {
       {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}, {"&quot;", "\""}, {"&#39;", "'"}};
   std::string out;
-  bool in_span = false;
+  bool in_span = false, in_anchor = false;
+  std::set<std::string> ids;
   for (std::size_t i = 0; i < html.size();) {
     std::string_view rest = std::string_view(html).substr(i);
+    if (rest.starts_with("<span id=\"")) {
+      FUZZ_CHECK(!in_span && !in_anchor);
+      std::size_t end = rest.find("\">");
+      FUZZ_CHECK(end != std::string_view::npos);
+      std::string id(rest.substr(10, end - 10));
+      FUZZ_CHECK(id.starts_with("news"));
+      for (char c : id) FUZZ_CHECK((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-');
+      FUZZ_CHECK(ids.insert(id).second);
+      in_anchor = true;
+      i += end + 2;
+      continue;
+    }
     if (rest.starts_with("<span class=\"")) {
       FUZZ_CHECK(!in_span);
       std::size_t end = rest.find("\">");
@@ -50,14 +66,14 @@ std::string shown_text(const std::string& html) {
       continue;
     }
     if (rest.starts_with("</span>")) {
-      FUZZ_CHECK(in_span);
-      in_span = false;
+      FUZZ_CHECK(in_span || in_anchor);
+      (in_span ? in_span : in_anchor) = false;
       i += 7;
       continue;
     }
     FUZZ_CHECK(html[i] != '<' && html[i] != '>' && html[i] != '"' && html[i] != '\'');
     // A line end closes the span of its line.
-    FUZZ_CHECK(!(html[i] == '\n' && in_span));
+    FUZZ_CHECK(!(html[i] == '\n' && (in_span || in_anchor)));
     if (html[i] == '&') {
       bool known = false;
       for (const auto& r : references)
@@ -72,7 +88,7 @@ std::string shown_text(const std::string& html) {
     }
     out.push_back(html[i++]);
   }
-  FUZZ_CHECK(!in_span);
+  FUZZ_CHECK(!in_span && !in_anchor);
   return out;
 }
 

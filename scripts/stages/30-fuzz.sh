@@ -9,7 +9,7 @@ cmake -S "$QUIREL_ROOT/fuzz" -B "$dir" -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_B
 cmake --build "$dir" -j "$JOBS" >/dev/null
 mkdir -p "$dir/findings"
 failed=0
-for target in read_config front_page carry_over html_page; do
+for target in read_config front_page carry_over html_page atom_feed; do
   work=$(mktemp -d)
   log="$dir/$target.log"
   rc=0
