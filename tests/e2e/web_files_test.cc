@@ -181,6 +181,38 @@ TEST_F(E2EWebFiles, TheFeedOfARunIsThePreviewsAndKeepsItsIds) {
   }
 }
 
+// Each entry's date carries the UTC offset in force on that date, summer
+// time included, on Linux and Windows alike.
+TEST_F(E2EWebFiles, EachEntryHasTheUtcOffsetInForceOnItsDate) {
+  if (!std::ifstream("/usr/share/zoneinfo/Europe/Berlin")) GTEST_SKIP() << "no time zone data";
+  LocalTime winter = days_ago(0), summer = days_ago(0);
+  winter.month = 1;
+  winter.day = 15;
+  summer.month = 7;
+  summer.day = 1;
+  redate_article(box, "NEWS.BBS", "NEWS.CLR", 0, winter);
+  redate_article(box, "NEWS.BBS", "NEWS.CLR", 1, summer);
+  const char* zone = std::getenv("TZ");
+  const std::string saved = zone ? zone : "";
+  setenv("TZ", "Europe/Berlin", 1);
+  Result feed = run_quirel(box.dir(), {"--preview", "--atom"});
+  if (zone) {
+    setenv("TZ", saved.c_str(), 1);
+  } else {
+    unsetenv("TZ");
+  }
+  ASSERT_EQ(feed.status, 0) << feed.err;
+  std::vector<std::string> dates;
+  for (std::size_t at = feed.out.find("<entry>"); at != std::string::npos; at = feed.out.find("<entry>", at + 1)) {
+    std::size_t updated = feed.out.find("<updated>", at) + 9;
+    dates.push_back(feed.out.substr(updated, feed.out.find("</updated>", updated) - updated));
+  }
+  ASSERT_EQ(dates.size(), 2u) << feed.out;
+  const std::string year = std::to_string(winter.year);
+  EXPECT_TRUE(dates[0].starts_with(year + "-01-15T") && dates[0].ends_with(":00+01:00")) << dates[0];
+  EXPECT_TRUE(dates[1].starts_with(year + "-07-01T") && dates[1].ends_with(":00+02:00")) << dates[1];
+}
+
 // A page held open by another program (the web server, here a Windows
 // program under the runner, as only those take part in Windows sharing) is
 // waited for, then reported with status 4; the old page stays.
