@@ -212,7 +212,6 @@ const char* first_marked_line(const char* begin, const char* end, const TextRead
 std::string_view TextReader::read_ahead_lines(std::size_t most, const LineMark* stop, std::size_t* count) const {
   const char* begin = buffer_.data() + pos_;
   const char* end = buffer_.data() + end_;
-  if (stop) end = first_marked_line(begin, end, *stop);
   // Whole steps are counted at once while they hold fewer lines than are
   // wanted, all in CR LF; this may stop inside a line.
   CountedLines counted = count_line_steps(std::string_view(begin, static_cast<std::size_t>(end - begin)), '\n', most);
@@ -232,6 +231,16 @@ std::string_view TextReader::read_ahead_lines(std::size_t most, const LineMark* 
   // Back from inside a line to the end of the last one counted.
   if (!at_line_end)
     while (p > begin && p[-1] != '\n') --p;
+  // The lines to stop at are looked for among those counted only, so that
+  // `stop` is shown each line once however far the bytes in view reach; the
+  // piece then ends at the first, and holds the lines in front of it.
+  if (stop) {
+    const char* marked = first_marked_line(begin, p, *stop);
+    if (marked < p) {
+      p = marked;
+      lines = static_cast<std::size_t>(std::count(begin, p, '\n'));
+    }
+  }
   *count = lines;
   return std::string_view(begin, static_cast<std::size_t>(p - begin));
 }
