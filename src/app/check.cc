@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/incoming_folder.h"
 #include "app/messages.h"
 #include "app/open_files.h"
 #include "app/own_files.h"
@@ -254,8 +255,37 @@ std::optional<Status> read_pair(Report* report, const NewsConfig& config, const 
   return std::nullopt;
 }
 
+// What waits in the incoming folder and what a post would make of it; the
+// failure that would stop a post, if any.
+std::optional<Status> describe_incoming(Report* report, Env* env, const NewsConfig& config,
+                                        const std::string& folder) {
+  std::vector<FileEntry> files;
+  Status status = env->list_files(folder, &files);
+  if (status.ok()) status = env->check_writable(folder);
+  if (!status.ok()) return status.about(folder);
+  const std::string posted = path_in(folder, posted_folder_name, env->windows_conventions());
+  status = check_posted_folder(env, folder, posted);
+  if (!status.ok()) return status;
+  const std::vector<FileEntry> articles = waiting_articles(files);
+  report->line("Incoming: " + printable(folder) + ", " + std::to_string(articles.size()) +
+               (articles.size() == 1 ? " article waiting" : " articles waiting") + "; posted to " +
+               printable(posted) + (env->exists(posted).ok() ? "" : " (made by the first post)"));
+  const std::vector<std::string> own = own_file_identities(env, config);
+  for (const FileEntry& article : articles) {
+    const std::string path = path_in(folder, article.name, env->windows_conventions());
+    ArticleLook look = look_at_article(env, path, own, 0, nullptr, nullptr);
+    if (look.state == ArticleLook::State::refused)
+      report->warn("  refused, left waiting: " + printable(path) + ": " + look.reason);
+    else if (look.state == ArticleLook::State::writing)
+      report->line("  still being written: " + printable(path));
+    else if (look.state == ArticleLook::State::empty)
+      report->line("  empty, left waiting: " + printable(path));
+  }
+  return std::nullopt;
+}
+
 // What the check says, to its result.
-int report_check(Env* env) {
+int report_check(Env* env, const std::string& incoming) {
   Report report(env);
   NewsConfig config;
   Status error;
@@ -351,6 +381,11 @@ int report_check(Env* env) {
   for (const std::string& name : leftovers)
     report.warn("Leftover: " + printable(name) + " from an earlier run that failed; the next run makes it anew");
 
+  if (!incoming.empty()) {
+    if (std::optional<Status> failed = describe_incoming(&report, env, config, incoming))
+      return report.fail(Message::unable_use_incoming, failed->reason);
+  }
+
   if (report.warnings() == 0) {
     report.line("Result: a run now would succeed");
     return would_succeed;
@@ -362,8 +397,8 @@ int report_check(Env* env) {
 
 }  // namespace
 
-int run_check(Env* env) {
-  int result = report_check(env);
+int run_check(Env* env, const std::string& incoming) {
+  int result = report_check(env, incoming);
   if (Status written = env->console_close_output(); !written.ok()) {
     env->console_write_error("quirel: writing the check to standard output failed (" + written.reason + ")\n");
     return would_fail;

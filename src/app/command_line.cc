@@ -21,6 +21,19 @@ CommandLine invalid(std::string message) {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// A whole number of seconds from 0 to 3600, in decimal digits only.
+bool settle_seconds(const std::string& text, int* seconds) {
+  if (text.empty() || text.size() > 4) return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value > 3600) return false;
+  *seconds = value;
+  return true;
+}
+
 constexpr std::string_view title_example = "quirel --preview --html --title \"Board news\"";
 
 // The value of the option at arguments[*i], which follows it; none when it
@@ -107,8 +120,15 @@ CommandLine run_line(CommandLine line, const std::vector<std::string>& args) {
   if (!args.empty() && args[0] == "--post-from") {
     if (args.size() < 2 || args[1].empty())
       return invalid("quirel: --post-from needs the folder the articles wait in, as in: quirel --post-from incoming");
-    line.action = args.size() > 2 ? CommandLine::Action::usage_error : CommandLine::Action::post_from;
-    if (args.size() > 2) line.error = UsageError::too_many_parameters;
+    std::size_t used = 2;
+    if (args.size() > 2 && args[2] == "--settle") {
+      if (args.size() < 4 || !settle_seconds(args[3], &line.settle))
+        return invalid("quirel: --settle needs the seconds an article must stand unchanged (0 to 3600), as in: "
+                       "quirel --post-from incoming --settle 5");
+      used = 4;
+    }
+    line.action = args.size() > used ? CommandLine::Action::usage_error : CommandLine::Action::post_from;
+    if (args.size() > used) line.error = UsageError::too_many_parameters;
     line.incoming = args[1];
     return line;
   }
@@ -125,8 +145,8 @@ CommandLine run_line(CommandLine line, const std::vector<std::string>& args) {
 
 const std::string_view usage_text =
     "Usage: quirel [ARTICLE]\n"
-    "       quirel --post-from DIR\n"
-    "       quirel --check\n"
+    "       quirel --post-from DIR [--settle SECONDS]\n"
+    "       quirel --check [--post-from DIR]\n"
     "\n"
     "Puts the article ARTICLE (a text file whose first line is the headline)\n"
     "on top of the newspaper pair named in QUIREL.CFG in the working directory,\n"
@@ -137,14 +157,24 @@ const std::string_view usage_text =
     "      --version  show the version and exit\n"
     "      --post-from DIR  post every article waiting in DIR (its *.txt files,\n"
     "                 oldest first, so the newest ends on top), one run each,\n"
-    "                 and move each into DIR/posted (made when missing) under\n"
-    "                 its name with the date and time added, as in\n"
+    "                 and move each into DIR/posted (made like DIR when\n"
+    "                 missing; it must be on DIR's disk) under its name with\n"
+    "                 the date and time added, as in\n"
     "                 incoming/posted/MEETING-20261222-1005.TXT. The move is\n"
     "                 part of the run's commit, so each article reaches the\n"
     "                 newspaper exactly once, even after a crash or power cut.\n"
-    "                 An empty article is left waiting; an unreadable one too,\n"
-    "                 and the exit status is then 1. With nothing waiting the\n"
-    "                 newspapers are left as they are.\n"
+    "                 DIR is taken as an upload area: a symbolic link, a file\n"
+    "                 with another name (hard link), anything but a plain\n"
+    "                 file, QUIREL's own files and files that are no text are\n"
+    "                 refused and left waiting, as is an unreadable article,\n"
+    "                 and the exit status is then 1. An empty article is left\n"
+    "                 waiting. With nothing waiting the newspapers are left\n"
+    "                 as they are.\n"
+    "      --settle SECONDS  with --post-from: post an article only once it has\n"
+    "                 stood unchanged this long and no writer holds it open\n"
+    "                 (default 5; 0 where finished files are moved in); one\n"
+    "                 still being written is waited for up to a minute, then\n"
+    "                 left for a later run\n"
     "      --log FILE  with a run or --post-from: add each line the run writes\n"
     "                 off a terminal (warnings, messages, the summary, errors)\n"
     "                 to the end of FILE, made when missing, after the date and\n"
@@ -175,15 +205,18 @@ const std::string_view usage_text =
     "                 run would do: the settings and their warnings, where the\n"
     "                 newspapers are, each article with its age and whether it\n"
     "                 is kept or dropped, and whether the pair is in step. It\n"
-    "                 changes nothing and takes no lock. Exit status 0: a run\n"
-    "                 would succeed; 2: it would succeed with warnings, or the\n"
-    "                 pair is out of step; 1: it would fail, with its message\n"
+    "                 changes nothing and takes no lock; with --post-from DIR\n"
+    "                 also what waits in DIR and what a post would refuse.\n"
+    "                 Exit status 0: a run would succeed; 2: it would succeed\n"
+    "                 with warnings, or the pair is out of step; 1: it would\n"
+    "                 fail, with its message\n"
     "\n"
     "An article whose name begins with '-' is given as ./-name.\n"
     "Exit status:\n"
     "  0    a complete run; --check: a run now would succeed\n"
-    "  1    an error; both newspapers stay as they were (but --post-from has\n"
-    "       posted the articles it did not refuse)\n"
+    "  1    an error; both newspapers stay as they were (with --post-from: the\n"
+    "       articles before it stay posted, the rest wait; after a refused\n"
+    "       article every other one was posted)\n"
     "  2    --check only: a run would succeed, with warnings, or the pair is\n"
     "       out of step\n"
     "  3    committed but not finished: the article is posted (do not post it\n"
@@ -203,9 +236,15 @@ CommandLine parse_without_log(const std::vector<std::string>& arguments, bool wi
   if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h" || (windows && arguments[0] == "/?")))
     return action(CommandLine::Action::help);
   if (arguments.size() == 1 && arguments[0] == "--version") return action(CommandLine::Action::version);
-  if (!arguments.empty() && arguments[0] == "--check")
-    return arguments.size() == 1 ? action(CommandLine::Action::check)
-                                 : invalid("quirel: --check takes no argument, not " + quoted(arguments[1]));
+  if (!arguments.empty() && arguments[0] == "--check") {
+    if (arguments.size() == 1) return action(CommandLine::Action::check);
+    if (arguments.size() == 3 && arguments[1] == "--post-from" && !arguments[2].empty()) {
+      CommandLine line = action(CommandLine::Action::check);
+      line.incoming = arguments[2];
+      return line;
+    }
+    return invalid("quirel: --check takes no argument but --post-from DIR, not " + quoted(arguments[1]));
+  }
   if (std::find(arguments.begin(), arguments.end(), "--preview") != arguments.end()) return preview(arguments);
 
   CommandLine line = action(CommandLine::Action::run);

@@ -44,7 +44,8 @@ struct CommandLine {
   enum class Action { run, post_from, preview, check, help, version, usage_error };
   Action action = Action::run;
   std::optional<std::string> article;  // run: the article to post; none: refresh only
-  std::string incoming;                // post_from: the folder the articles wait in
+  std::string incoming;                // post_from: the folder the articles wait in; check: one to look at too
+  int settle = 5;                      // post_from: the seconds an article must stand unchanged
   PreviewOptions preview;              // preview
   WebOutputs web;                      // run, post_from
   UsageError error = UsageError::none; // usage_error
@@ -56,14 +57,16 @@ struct CommandLine {
 // of Windows where `windows` is true:
 // - "--help" or "-h" alone, and on Windows "/?" alone: help; "--version"
 //   alone: version; "--check" alone: a check of the configuration and the
-//   newspapers that changes nothing; with more after it, a usage error;
+//   newspapers that changes nothing, "--check --post-from DIR" of the
+//   incoming folder DIR too; with anything else after it, a usage error;
 // - "--preview" anywhere among them: a preview, every other argument being
 //   "--plain", "--html", "--atom" (not with "--html"), "--title TEXT" (with
 //   "--html" or "--atom"), "--site URL" (with "--atom") or "--output FILE";
 //   the last one given counts;
-// - "--post-from DIR" first: posting every article waiting in DIR; without
-//   DIR (or an empty one) a usage error, with more after it too many
-//   parameters;
+// - "--post-from DIR" first: posting every article waiting in DIR, then
+//   perhaps "--settle SECONDS" (0 to 3600); without DIR (or an empty one),
+//   or a --settle without its whole number, a usage error, with more after
+//   it too many parameters;
 // - "--log FILE" anywhere, with a run or --post-from only: the run's log
 //   (the last one given counts), taken out before the rest is read;
 // - otherwise no argument: a refresh; one: the article to post (whatever it

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
+
+#include "app/own_files.h"
+#include "config/news_config.h"
 
 namespace quirel {
 
@@ -52,20 +54,102 @@ std::string posted_name(std::string_view name, const LocalTime& when, int attemp
   return result;
 }
 
-bool same_path(std::string_view a, std::string_view b, bool windows) {
-  auto normal = [windows](std::string_view path) {
-    std::string text(path);
-    for (char& c : text) {
-      if (windows && c == '\\') c = '/';
-      if (windows && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return std::filesystem::path(text).lexically_normal().generic_string();
-  };
-  return normal(a) == normal(b);
-}
-
 bool has_control_byte(std::string_view name) {
   return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+std::vector<std::string> own_file_identities(Env* env, const NewsConfig& config) {
+  std::vector<std::string> paths = {config.plain_path,
+                                    config.colour_path,
+                                    config.plain_path + stage_suffix,
+                                    config.colour_path + stage_suffix,
+                                    config_file_name,
+                                    commit_marker_name,
+                                    commit_marker_temp_name,
+                                    working_plain_name,
+                                    working_colour_name,
+                                    lock_file_name,
+                                    article_spool_name};
+  std::vector<std::string> own;
+  for (const std::string& path : paths) {
+    PathIdentity identity;
+    if (env->identify(path, &identity).ok() && !identity.file.empty()) own.push_back(identity.file);
+  }
+  return own;
+}
+
+std::string refusal(const FileFacts& facts, const std::vector<std::string>& own) {
+  if (facts.kind == FileFacts::Kind::link) return "a symbolic link";
+  if (facts.kind == FileFacts::Kind::other) return "not a regular file";
+  if (std::find(own.begin(), own.end(), facts.file) != own.end())
+    return "one of QUIREL's own files (a newspaper, its stage, the marker or " + std::string(config_file_name) + ")";
+  if (facts.names > 1) return "has another name";
+  return "";
+}
+
+bool same_article(const FileFacts& a, const FileFacts& b) {
+  return a.file == b.file && a.size == b.size && a.modified == b.modified;
+}
+
+ArticleLook look_at_article(Env* env, const std::string& path, const std::vector<std::string>& own,
+                            std::int64_t settle, const ArticleLook* before, FileId* file) {
+  ArticleLook look;
+  FileId opened = no_file;
+  if (file) *file = no_file;
+  Status status = env->open_untrusted(path, &opened, &look.facts);
+  const std::int64_t now = env->file_clock();
+  if (status.not_found()) return look;
+  if (!status.ok()) {
+    look.state = ArticleLook::State::refused;
+    look.reason = status.reason;
+    return look;
+  }
+  look.reason = refusal(look.facts, own);
+  if (!look.reason.empty()) {
+    look.state = ArticleLook::State::refused;
+  } else if (look.facts.held_for_writing) {
+    look.state = ArticleLook::State::writing;
+    look.quiet_since = now;
+  } else {
+    // Known unchanged since its modification time, unless an earlier look
+    // saw it otherwise, or the time is ahead of the clock.
+    look.quiet_since = std::min(look.facts.modified, now);
+    if (before && before->state == ArticleLook::State::writing)
+      look.quiet_since = same_article(before->facts, look.facts) && !before->facts.held_for_writing
+                             ? before->quiet_since
+                             : now;
+    if (now - look.quiet_since < settle)
+      look.state = ArticleLook::State::writing;
+    else
+      look.state = look.facts.size == 0 ? ArticleLook::State::empty : ArticleLook::State::ready;
+  }
+  if (opened != no_file) {
+    if (file && look.state == ArticleLook::State::ready)
+      *file = opened;
+    else
+      env->close(opened);
+  }
+  return look;
+}
+
+Status check_posted_folder(Env* env, const std::string& folder, const std::string& posted) {
+  Status there = env->exists(posted);
+  if (there.not_found()) return Status();
+  if (!there.ok()) return there.about(posted);
+  std::string here, volume;
+  Status status = env->volume_of(path_in(folder, posted_folder_name, env->windows_conventions()), &here).about(folder);
+  if (status.ok()) status = env->volume_of(path_in(posted, "x", env->windows_conventions()), &volume).about(posted);
+  if (status.ok() && here != volume) status = Status::failed("on another volume than " + folder).about(posted);
+  return status;
+}
+
+int settle_pause_ms(const std::vector<ArticleLook>& looks, std::int64_t now, std::int64_t settle,
+                    std::int64_t second) {
+  std::int64_t first = second;
+  for (const ArticleLook& look : looks)
+    if (look.state == ArticleLook::State::writing) first = std::min(first, look.quiet_since + settle - now);
+  std::int64_t ms = first * 1000 / second;
+  return static_cast<int>(std::clamp<std::int64_t>(ms + 1, 100, 1000));
 }
 
 }  // namespace quirel

@@ -10,7 +10,12 @@
 
 namespace quirel {
 
+struct NewsConfig;
+
 inline constexpr const char* posted_folder_name = "posted";
+
+// How long a run waits at most for articles that are still being written.
+inline constexpr int settle_wait_limit_seconds = 60;
 
 // True when `name` is an article's: it ends in ".txt" in any case and has
 // something before that.
@@ -31,11 +36,55 @@ std::string path_in(const std::string& folder, std::string_view name, bool windo
 // the second `attempt` on a number too, MEETING-20261222-1005-2.TXT.
 std::string posted_name(std::string_view name, const LocalTime& when, int attempt);
 
-// True when `a` and `b` name the same path once "." and ".." and doubled
-// separators are taken out (and, with `windows`, '\' is a separator and
-// case does not count). Only the text is compared: a link, or one path
-// absolute and the other relative, is not seen through.
-bool same_path(std::string_view a, std::string_view b, bool windows);
+// The files of QUIREL's own that a waiting article must not be (either
+// newspaper, where its links lead, each one's stage, the configuration, the
+// marker, the working copies, the lock, the spool), as PathIdentity::file
+// gives them; those not there are left out.
+std::vector<std::string> own_file_identities(Env* env, const NewsConfig& config);
+
+// Why a waiting file with these facts is refused, as the sysop reads it
+// after its name; empty when it may be posted. `own` is what
+// own_file_identities gave.
+std::string refusal(const FileFacts& facts, const std::vector<std::string>& own);
+
+// What a look at one waiting article found.
+struct ArticleLook {
+  enum class State {
+    ready,      // may be posted now
+    writing,    // still being written: held open for writing, or changed within the settle time
+    empty,      // settled, and empty
+    refused,    // never posted: `reason` says why
+    gone,       // no longer there
+  };
+  State state = State::gone;
+  std::string reason;
+  FileFacts facts;
+  // Since when (file clock) it is known not to have changed.
+  std::int64_t quiet_since = 0;
+};
+
+// Looks at the article at `path` through a handle opened as untrusted input
+// (never by its name alone), `settle` file-clock units being the time it
+// must have stood unchanged. `before` is an earlier look at it (state
+// writing) or null: a file that changed since starts its settle time anew.
+// With `file`, a ready article's handle is left open there (else no_file).
+ArticleLook look_at_article(Env* env, const std::string& path, const std::vector<std::string>& own,
+                            std::int64_t settle, const ArticleLook* before, FileId* file);
+
+// True when two looks at an article saw the same file with the same bytes
+// (size and modification time).
+bool same_article(const FileFacts& a, const FileFacts& b);
+
+// Whether the posted folder `posted` of `folder`, when it is there, is a
+// folder on the same volume as `folder`, so that a move into it is a
+// rename; failed with the path and why when not. Only looks.
+Status check_posted_folder(Env* env, const std::string& folder, const std::string& posted);
+
+// How long to wait before looking again at the articles `looks` still being
+// written, in milliseconds: until the first could have settled, between a
+// tenth of a second and a second.
+int settle_pause_ms(const std::vector<ArticleLook>& looks, std::int64_t now, std::int64_t settle,
+                    std::int64_t second);
 
 // True when a name holds a byte below 0x20: such a name cannot be written
 // as one line of the commit marker.

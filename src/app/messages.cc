@@ -34,6 +34,7 @@ MessageText message_text(Message message) {
     case Message::article_posted: return {"Article Moved to Posted Folder", false, 54};
     case Message::empty_article_waiting: return {"Empty Article Left Waiting", false, 54};
     case Message::refused_article_waiting: return {"Refused Article Left Waiting", true, 53};
+    case Message::article_still_written: return {"Article Still Being Written", false, 54};
     case Message::run_stopped: return {"Run Stopped on Request", true, 53};
     case Message::writing_web_files: return {"Writing Web Page and Feed", false, 54};
     case Message::unable_write_web: return {"Unable to Write Web Page or Feed", true, 53};

@@ -34,6 +34,7 @@ enum class Message {
   article_posted,
   empty_article_waiting,
   refused_article_waiting,
+  article_still_written,
   run_stopped,
   writing_web_files,
   unable_write_web,

@@ -76,6 +76,7 @@ Status spool_pipe(Env* env, FileId from, const std::string& from_path, const cha
 // read only once, and telling whether it is UTF-8 takes a read of its own:
 // it is spooled to a file first, so memory stays flat however long it is.
 Status open_new_article(Env* env, const std::string& path, WorkingFiles* files) {
+  if (files->article_file != no_file) return read_article(env, files->article_file, &files->article).about(path);
   FileId probe = no_file;
   Status status = env->open_read(path, &probe);
   if (!status.ok()) return status.about(path);
@@ -87,7 +88,7 @@ Status open_new_article(Env* env, const std::string& path, WorkingFiles* files) 
   }
   env->close(probe);
   if (!status.ok()) return status;
-  // A UTF-8 article is read converted to code page 437.
+  // A UTF-8 or UTF-16 article is read converted to code page 437.
   return open_article(env, source, &files->article_file, &files->article).about(source);
 }
 
@@ -136,33 +137,42 @@ std::string as_configured(std::string_view detail, const NewsConfig& configured,
   return named;
 }
 
-Status open_article(Env* env, const std::string& path, FileId* file, std::unique_ptr<TextReader>* stream) {
-  FileId check_file = no_file;
-  Status status = env->open_read(path, &check_file);
-  if (!status.ok()) return status;
-  bool utf8 = false;
+Status read_article(Env* env, FileId file, std::unique_ptr<TextReader>* stream) {
+  ArticleEncoding encoding = ArticleEncoding::bytes;
   {
-    FileSource source(env, check_file);
-    status = check_utf8_article(&source, &utf8);
+    FileSource source(env, file);
+    Status status = check_article_encoding(&source, &encoding);
+    if (!status.ok()) return status;
   }
-  env->close(check_file);
+  if (encoding == ArticleEncoding::not_text)
+    return Status::failed("not text in a form QUIREL knows (NUL bytes in most lines)");
+  Status status = env->rewind(file);
   if (!status.ok()) return status;
+  if (std::unique_ptr<ByteConversion> conversion = article_conversion(encoding))
+    *stream = std::make_unique<TextReader>(env, file, std::move(conversion));
+  else
+    *stream = std::make_unique<TextReader>(env, file);
+  return Status();
+}
 
-  status = env->open_read(path, file);
+Status open_article(Env* env, const std::string& path, FileId* file, std::unique_ptr<TextReader>* stream) {
+  Status status = env->open_read(path, file);
   if (!status.ok()) {
     *file = no_file;
     return status;
   }
-  if (utf8)
-    *stream = std::make_unique<TextReader>(env, *file, std::make_unique<Utf8ToCp437>());
-  else
-    *stream = std::make_unique<TextReader>(env, *file);
-  return Status();
+  status = read_article(env, *file, stream);
+  if (!status.ok()) {
+    env->close(*file);
+    *file = no_file;
+  }
+  return status;
 }
 
 std::optional<Message> open_working_files(Env* env, const NewsConfig& config,
                                           const std::optional<std::string>& article_path, WorkingFiles* files,
-                                          Status* error) {
+                                          Status* error, FileId held_article) {
+  if (held_article != no_file) files->article_file = held_article;
   if (std::optional<Message> refused = check_newspapers(env, config, error)) return refused;
   Status removed = remove_leftover_working_copies(env);
   if (!removed.ok()) return failed(Message::unable_create_working, removed, error);
@@ -225,6 +235,8 @@ bool finish_working_copies(Env* env, WorkingFiles* files, Status* error) {
 }
 
 void close_working_files(Env* env, WorkingFiles* files) {
+  if (files->article_held) files->article_file = no_file;
+  files->article_held = false;
   for (FileId* file : {&files->article_file, &files->new_plain_file, &files->new_colour_file,
                        &files->old_plain_file, &files->old_colour_file})
     close_file(env, file);

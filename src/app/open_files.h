@@ -21,9 +21,14 @@ Status follow_newspaper_links(Env* env, NewsConfig* config);
 // as `configured` writes it, never by the target of its link.
 std::string as_configured(std::string_view detail, const NewsConfig& configured, const NewsConfig& resolved);
 
-// Opens the article at `path` as a text stream: first reads it through once
-// to tell whether it is UTF-8, then opens it again, converted to code page
-// 437 when it is. On failure returns the reason, with nothing left open.
+// Reads the article open as `file` as a text stream: first through once to
+// tell its encoding, then again from its first byte, converted to code page
+// 437 from UTF-8 or UTF-16. A file that is no text in a known form is
+// refused. On failure returns the reason; `file` stays open.
+Status read_article(Env* env, FileId file, std::unique_ptr<TextReader>* stream);
+
+// Opens the article at `path` and reads it as read_article does. On failure
+// returns the reason, with nothing left open.
 Status open_article(Env* env, const std::string& path, FileId* file, std::unique_ptr<TextReader>* stream);
 
 // Opens the article (when `article_path` is given) and the old newspapers,
@@ -32,10 +37,12 @@ Status open_article(Env* env, const std::string& path, FileId* file, std::unique
 // without the other, is an error, and so is a working copy that cannot be
 // created or a configured path that would collide with a working copy. On
 // failure returns the message to show, with the file and the reason in
-// *error and everything that was opened still open.
+// *error and everything that was opened still open. An article already
+// open (`held_article`, from the incoming folder) is read from that handle;
+// with files->article_held its caller keeps it open and closes it.
 std::optional<Message> open_working_files(Env* env, const NewsConfig& config,
                                           const std::optional<std::string>& article_path, WorkingFiles* files,
-                                          Status* error);
+                                          Status* error, FileId held_article = no_file);
 
 // The first checks of a run, before it touches a file: a newspaper that is
 // one of the run's own files, or both newspapers one file, would be

@@ -314,7 +314,7 @@ bool read_marker(Env* env, Commit* commit, Status* error) {
     return false;
   }
   for (std::size_t i = 0; i < 4; i += 2) commit->moves.push_back(Move{"", lines[i], lines[i + 1]});
-  if (lines.size() == 6) commit->article = ArticleMove{lines[4], lines[5]};
+  if (lines.size() == 6) commit->article = ArticleMove{lines[4], lines[5], {}};
   return true;
 }
 
@@ -348,6 +348,7 @@ Replacement replace_newspapers(Env* env, const NewsConfig& config, const Article
   // written the replacement runs to its end.
   if (status.ok() && env->stop_requested() != StopRequest::none)
     status = Status::failed("interrupted by a request to stop");
+  if (status.ok() && article && article->check_before_commit) status = article->check_before_commit();
   if (status.ok()) status = write_marker(env, commit);
   if (!status.ok()) {
     for (const Move& move : moves) env->remove(move.stage);

@@ -45,6 +45,9 @@ enum class Replacement {
 // name no file yet: a file found there is taken for the move already made.
 struct ArticleMove {
   std::string from, to;
+  // When set, called last before the commit: a failure leaves the
+  // replacement not made.
+  std::function<Status()> check_before_commit;
 };
 
 // Replaces both newspapers by the closed, synced working copies and, with

@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -35,6 +36,10 @@ struct Run {
   StatusLine status;
   FileId lock = no_file;
   WorkingFiles files;
+  // While articles are posted from a folder: the folder, and how many of
+  // them are in the newspaper so far (-1 otherwise).
+  std::string incoming;
+  int posted = -1;
 };
 
 void leave_screen(Run* run, bool cursor_first) {
@@ -92,8 +97,15 @@ int fatal_stop(Run* run, Message message, std::string_view detail, bool keep_wor
   if (stop_due(run)) {
     const bool interrupt = run->env->stop_requested() == StopRequest::interrupt;
     keep_working_copies = run->env->exists(commit_marker_name).ok();
-    stop_detail = std::string(interrupt ? "interrupted" : "asked to stop") +
-                  (keep_working_copies ? "; the next run completes the replacement" : "; the newspapers are as they were");
+    stop_detail = interrupt ? "interrupted" : "asked to stop";
+    if (run->posted >= 0) {
+      const int posted = run->posted;
+      stop_detail += " after posting " + std::to_string(posted) + (posted == 1 ? " article" : " articles");
+      if (keep_working_copies) stop_detail += ", the last one completed by the next run";
+      stop_detail += "; the others wait in " + run->incoming;
+    } else {
+      stop_detail += keep_working_copies ? "; the next run completes the replacement" : "; the newspapers are as they were";
+    }
     message = Message::run_stopped;
     detail = stop_detail;
     status = interrupt ? status_interrupted : status_terminated;
@@ -145,7 +157,7 @@ struct Failure {
 // the working copies removed unless kept.
 std::optional<Failure> make_newspapers(Run* run, const NewsConfig& configured,
                                        const std::optional<std::string>& article_path, const ArticleMove* move,
-                                       PageReport* report) {
+                                       PageReport* report, FileId held_article = no_file) {
   Env* env = run->env;
   Status error;
   std::optional<Failure> failure;
@@ -162,7 +174,8 @@ std::optional<Failure> make_newspapers(Run* run, const NewsConfig& configured,
   // carry-over reads anyway. A refresh goes on with a clock that is behind:
   // every article is then younger than today, so none is dropped.
   std::optional<LocalTime> clock_behind;
-  if (std::optional<Message> opened = open_working_files(env, config, article_path, &run->files, &error)) {
+  if (held_article != no_file) run->files.article_held = true;
+  if (std::optional<Message> opened = open_working_files(env, config, article_path, &run->files, &error, held_article)) {
     failure = Failure{*opened, error.reason};
   } else if (error = write_front_page(run->files.streams(), config, clock, progress, report); !error.ok()) {
     failure = Failure{Message::unable_read_article, error.about(article_path.value_or("")).reason};
@@ -237,94 +250,245 @@ std::optional<int> write_web_outputs(Run* run, const NewsConfig& config, const W
   return status_web_files;
 }
 
+// What became of one article of a run that posts from a folder: in the
+// newspaper, changed while it was read (it waits to settle again), or
+// refused (said so).
+enum class Outcome { posted, waiting, refused };
+
+// Posts the article `look` found at `path`, from the handle `article` that
+// the look opened (and this closes), with its move to the posted folder as
+// part of the commit. Returns the failure that ends the run, if any.
+std::optional<Failure> post_one(Run* run, const NewsConfig& config, const std::string& name,
+                                const std::string& path, const std::string& posted, const ArticleLook& look,
+                                FileId article, Outcome* outcome) {
+  Env* env = run->env;
+  *outcome = Outcome::refused;
+  auto refuse = [&](const std::string& reason) {
+    env->close(article);
+    show_status_about(&run->status, Message::refused_article_waiting, path + ": " + reason);
+    return std::nullopt;
+  };
+  // A name that the marker cannot hold as one line, or whose posted name
+  // the system cannot even look up, is refused like an unreadable article.
+  if (has_control_byte(name)) return refuse("a control character in the name");
+  ArticleMove move;
+  move.from = path;
+  const LocalTime now = env->now();
+  for (int attempt = 1; move.to.empty(); ++attempt) {
+    std::string candidate = path_in(posted, posted_name(name, now, attempt), env->windows_conventions());
+    Status there = env->exists(candidate);
+    if (there.not_found())
+      move.to = candidate;
+    else if (!there.ok())
+      return refuse(there.about(candidate).reason);
+  }
+  // The bytes posted are the bytes moved: the last thing before the commit
+  // is to make sure the name still leads to the file that was read, and
+  // that the file has not changed since it settled.
+  bool changed = false;
+  Status unreadable;
+  move.check_before_commit = [&]() {
+    FileFacts now_facts;
+    Status status = env->file_facts(article, &now_facts);
+    if (status.ok() && !same_article(now_facts, look.facts)) changed = true;
+    FileId again = no_file;
+    FileFacts named;
+    if (status.ok() && !changed) status = env->open_untrusted(path, &again, &named);
+    if (again != no_file) env->close(again);
+    if (status.ok() && !changed && (named.held_for_writing || !same_article(named, look.facts))) changed = true;
+    if (status.not_found()) changed = true;
+    if (changed) return Status::failed("changed while it was read");
+    if (!status.ok()) unreadable = status.about(path);
+    return unreadable;
+  };
+  PageReport report;
+  std::optional<Failure> failure = make_newspapers(run, config, path, &move, &report, article);
+  env->close(article);
+  if (changed) {
+    *outcome = Outcome::waiting;
+    return std::nullopt;
+  }
+  if (!unreadable.ok()) failure = Failure{Message::unable_read_article, unreadable.reason};
+  if (failure && failure->message == Message::unable_read_article) {
+    show_status_about(&run->status, Message::refused_article_waiting, failure->detail);
+    return std::nullopt;
+  }
+  // A failure after the commit leaves the article in the newspaper: the
+  // next run completes its move.
+  if (failure && failure->status == status_committed) *outcome = Outcome::posted;
+  if (failure) return failure;
+  *outcome = Outcome::posted;
+  show_status_about(&run->status, Message::article_posted, move.to);
+  show_summary(run, report);
+  return std::nullopt;
+}
+
+// Makes sure the posted folder can take the moves before anything is
+// posted: in `folder`, on its volume (a move is a rename), made like it
+// when missing.
+Status prepare_posted_folder(Env* env, const std::string& folder, const std::string& posted) {
+  Status status = env->check_writable(folder).about(folder);
+  if (status.ok()) status = check_posted_folder(env, folder, posted);
+  if (status.ok()) status = env->make_directory_like(posted, folder).about(posted);
+  if (status.ok()) status = env->sync_parent(posted).about(folder);
+  if (status.ok()) status = env->check_writable(posted).about(posted);
+  return status;
+}
+
 // Posts every article waiting in `folder`, oldest first, each with a run of
 // its own under the lock already held, and each moved into the posted
-// folder as part of its run's commit.
-int post_from(Run* run, const NewsConfig& config, const std::string& folder, const WebOutputs& web) {
+// folder as part of its run's commit. Only plain files with one name that
+// are not QUIREL's own are taken, and only once they have stood unchanged
+// for `settle_seconds`. Those ready are posted first; then the run waits for
+// those still being written, all of them at once, up to
+// settle_wait_limit_seconds, and posts each as it settles (a file being
+// written is the newest, so it still ends on top).
+int post_from(Run* run, const NewsConfig& config, const std::string& folder, int settle_seconds,
+              const WebOutputs& web) {
   Env* env = run->env;
+  run->incoming = folder;
+  run->posted = 0;
   std::vector<FileEntry> files;
   Status status = env->list_files(folder, &files);
   if (!status.ok()) return fatal_stop(run, Message::unable_use_incoming, status.about(folder).reason);
-  // An empty article is left waiting: most likely it is still being
-  // written. When nothing else waits, nothing is touched, so that a folder
+  const std::vector<FileEntry> articles = waiting_articles(files);
+  const std::int64_t second = env->file_clock_second();
+  const std::int64_t settle = second * settle_seconds;
+  std::vector<ArticleLook> looks;
+  bool refused = false, to_post = false;
+  {
+    const std::vector<std::string> own = own_file_identities(env, config);
+    for (const FileEntry& article : articles) {
+      const std::string path = path_in(folder, article.name, env->windows_conventions());
+      looks.push_back(look_at_article(env, path, own, settle, nullptr, nullptr));
+      const ArticleLook& look = looks.back();
+      if (look.state == ArticleLook::State::empty) show_status_about(&run->status, Message::empty_article_waiting, path);
+      if (look.state == ArticleLook::State::refused) {
+        refused = true;
+        show_status_about(&run->status, Message::refused_article_waiting, path + ": " + look.reason);
+      }
+      to_post = to_post || look.state == ArticleLook::State::ready || look.state == ArticleLook::State::writing;
+    }
+  }
+  // When nothing is to be posted, nothing is touched, so that a folder
   // watcher is not set off again.
-  std::vector<FileEntry> articles;
-  for (const FileEntry& article : waiting_articles(files)) {
-    if (article.size > 0)
-      articles.push_back(article);
-    else
-      show_status_about(&run->status, Message::empty_article_waiting,
-                        path_in(folder, article.name, env->windows_conventions()));
-  }
-  if (articles.empty()) {
-    show_status(&run->status, Message::nothing_waiting);
+  if (!to_post) {
     release_lock(run);
-    leave_screen(run, false);
-    return 0;
+    if (!refused) show_status(&run->status, Message::nothing_waiting);
+    leave_screen(run, refused);
+    return refused ? status_error : 0;
   }
-  // Both folders must take the moves before anything is posted.
   const std::string posted = path_in(folder, posted_folder_name, env->windows_conventions());
-  status = env->check_writable(folder).about(folder);
-  if (status.ok()) status = env->make_directory(posted).about(posted);
-  if (status.ok()) status = env->sync_parent(posted).about(folder);
-  if (status.ok()) status = env->check_writable(posted).about(posted);
+  status = prepare_posted_folder(env, folder, posted);
   if (!status.ok()) return fatal_stop(run, Message::unable_use_incoming, status.reason);
 
-  bool refused = false, posted_any = false;
-  for (std::size_t i = 0; i < articles.size(); ++i) {
-    if (stop_due(run)) return fatal_stop(run, Message::run_stopped, "");
+  auto article_path = [&](std::size_t i) { return path_in(folder, articles[i].name, env->windows_conventions()); };
+  bool waiting = false;
+  // Posts the article of looks[i], looked at once more with the handle now
+  // kept for the post: the newspapers the last post replaced are new files,
+  // and the article may have changed since it settled.
+  auto post_ready = [&](std::size_t i) -> std::optional<Failure> {
+    const std::string path = article_path(i);
     // A replacement whose clean-up failed leaves its marker, and its working
     // copies may be second names of the new newspapers: the next article's
     // run would empty them. The next run finishes it first.
-    if (i > 0) {
+    if (run->posted > 0) {
       Status left = env->exists(commit_marker_name);
       if (left.ok())
-        return fatal_stop(run, Message::replacement_committed, "the previous article's replacement is to be finished",
-                          true, status_committed);
-      if (!left.not_found())
-        return fatal_stop(run, Message::unable_replace_newspaper, left.about(commit_marker_name).reason, true);
+        return Failure{Message::replacement_committed, "the previous article's replacement is to be finished", true,
+                       status_committed};
+      if (!left.not_found()) return Failure{Message::unable_replace_newspaper, left.about(commit_marker_name).reason, true};
     }
-    const std::string& name = articles[i].name;
-    const std::string path = path_in(folder, name, env->windows_conventions());
-    show_status_about(&run->status, Message::posting_article, path);
-    // A name that the marker cannot hold as one line, or whose posted name
-    // the system cannot even look up, is refused like an unreadable article.
-    std::optional<Failure> failure;
-    ArticleMove move{path, ""};
-    const LocalTime now = env->now();
-    const bool windows = env->windows_conventions();
-    if (has_control_byte(name))
-      failure = Failure{Message::unable_read_article, path + ": a control character in the name"};
-    // A newspaper kept in the folder must not be moved away as an article.
-    if (same_path(path, config.plain_path, windows) || same_path(path, config.colour_path, windows))
-      failure = Failure{Message::unable_read_article, path + ": is a newspaper named in " + config_file_name};
-    for (int attempt = 1; !failure && move.to.empty(); ++attempt) {
-      std::string candidate = path_in(posted, posted_name(name, now, attempt), windows);
-      Status there = env->exists(candidate);
-      if (there.not_found())
-        move.to = candidate;
-      else if (!there.ok())
-        failure = Failure{Message::unable_read_article, there.about(candidate).reason};
+    FileId article = no_file;
+    ArticleLook look = look_at_article(env, path, own_file_identities(env, config), settle, nullptr, &article);
+    if (look.state == ArticleLook::State::ready && !same_article(look.facts, looks[i].facts)) {
+      env->close(article);
+      look.state = ArticleLook::State::writing;
     }
-    PageReport report;
-    if (!failure) failure = make_newspapers(run, config, path, &move, &report);
-    if (failure && failure->message == Message::unable_read_article) {
-      show_failure(&run->status, Message::unable_read_article, failure->detail);
-      show_status_about(&run->status, Message::refused_article_waiting, path);
-      refused = true;
-      continue;
+    // One that changed settles anew.
+    auto settle_again = [&] {
+      looks[i] = look;
+      looks[i].state = ArticleLook::State::writing;
+      looks[i].quiet_since = env->file_clock();
+    };
+    looks[i].state = look.state;
+    switch (look.state) {
+      case ArticleLook::State::ready: {
+        show_status_about(&run->status, Message::posting_article, path);
+        Outcome outcome;
+        std::optional<Failure> failure = post_one(run, config, articles[i].name, path, posted, look, article, &outcome);
+        if (outcome == Outcome::posted) ++run->posted;
+        // Posted or refused, it is done with for this run.
+        looks[i].state = outcome == Outcome::refused ? ArticleLook::State::refused : ArticleLook::State::gone;
+        if (outcome == Outcome::waiting) settle_again();
+        refused = refused || outcome == Outcome::refused;
+        return failure;
+      }
+      case ArticleLook::State::writing:
+        settle_again();
+        break;
+      case ArticleLook::State::empty:
+        show_status_about(&run->status, Message::empty_article_waiting, path);
+        break;
+      case ArticleLook::State::refused:
+        refused = true;
+        show_status_about(&run->status, Message::refused_article_waiting, path + ": " + look.reason);
+        break;
+      case ArticleLook::State::gone:
+        break;
     }
-    if (failure)
-      return fatal_stop(run, failure->message, failure->detail, failure->keep_working_copies, failure->status);
-    show_status_about(&run->status, Message::article_posted, move.to);
-    show_summary(run, report);
-    posted_any = true;
+    return std::nullopt;
+  };
+  auto post_each_ready = [&]() -> std::optional<Failure> {
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+      if (looks[i].state != ArticleLook::State::ready) continue;
+      if (stop_due(run)) return Failure{Message::run_stopped, ""};
+      if (std::optional<Failure> failure = post_ready(i)) return failure;
+    }
+    return std::nullopt;
+  };
+  std::optional<Failure> failure = post_each_ready();
+  // Those still being written are looked at again together, until each has
+  // settled or the time is up.
+  const std::int64_t give_up = env->file_clock() + second * settle_wait_limit_seconds;
+  for (;;) {
+    if (failure) return fatal_stop(run, failure->message, failure->detail, failure->keep_working_copies, failure->status);
+    if (stop_due(run)) return fatal_stop(run, Message::run_stopped, "");
+    const std::int64_t now = env->file_clock();
+    const bool writing = std::any_of(looks.begin(), looks.end(), [](const ArticleLook& look) {
+      return look.state == ArticleLook::State::writing;
+    });
+    if (!writing || now >= give_up) break;
+    env->pause(static_cast<int>(
+        std::min<std::int64_t>(settle_pause_ms(looks, now, settle, second), (give_up - now) * 1000 / second + 1)));
+    const std::vector<std::string> own = own_file_identities(env, config);
+    for (std::size_t i = 0; i < looks.size(); ++i) {
+      if (looks[i].state != ArticleLook::State::writing) continue;
+      looks[i] = look_at_article(env, article_path(i), own, settle, &looks[i], nullptr);
+      if (looks[i].state == ArticleLook::State::empty)
+        show_status_about(&run->status, Message::empty_article_waiting, article_path(i));
+      if (looks[i].state == ArticleLook::State::refused) {
+        refused = true;
+        show_status_about(&run->status, Message::refused_article_waiting,
+                          article_path(i) + ": " + looks[i].reason);
+      }
+    }
+    failure = post_each_ready();
+  }
+  for (std::size_t i = 0; i < looks.size(); ++i) {
+    if (looks[i].state != ArticleLook::State::writing) continue;
+    waiting = true;
+    show_status_about(&run->status, Message::article_still_written, article_path(i));
   }
   // A refused article keeps its status 1, which says that it waits.
-  if (posted_any)
+  if (run->posted > 0)
     if (std::optional<int> failed = write_web_outputs(run, config, web)) return refused ? status_error : *failed;
   release_lock(run);
-  if (!refused) show_status(&run->status, Message::all_done);
+  // Articles left for a later run say so themselves.
+  if (run->posted == 0 && !refused && !waiting)
+    show_status(&run->status, Message::nothing_waiting);
+  else if (run->posted > 0 && !refused)
+    show_status(&run->status, Message::all_done);
   leave_screen(run, refused);
   return refused ? status_error : 0;
 }
@@ -361,7 +525,7 @@ int run(const std::vector<std::string>& arguments, Env* env) {
     case CommandLine::Action::preview:
       return run_preview(line.preview, env);
     case CommandLine::Action::check:
-      return run_check(env);
+      return run_check(env, line.incoming);
     case CommandLine::Action::usage_error:
       if (line.error == UsageError::too_many_parameters) break;
       env->console_write_error(line.message + "\n");
@@ -372,7 +536,7 @@ int run(const std::vector<std::string>& arguments, Env* env) {
   }
 
   LogForRun log{make_run_log(env, line.log)};
-  Run run{env, make_status_line(env), no_file, {}};
+  Run run{env, make_status_line(env), no_file, {}, "", -1};
   run.status.log = &log.log;
   // From the banner on, which hides the cursor, a request to stop ends the
   // run at its next step.
@@ -420,7 +584,7 @@ int run(const std::vector<std::string>& arguments, Env* env) {
   if (recovery == Recovery::completed) show_status(&run.status, Message::completing_replacement);
   if (stop_due(&run)) return fatal_stop(&run, Message::run_stopped, "");
 
-  if (line.action == CommandLine::Action::post_from) return post_from(&run, config, line.incoming, line.web);
+  if (line.action == CommandLine::Action::post_from) return post_from(&run, config, line.incoming, line.settle, line.web);
 
   PageReport report;
   if (std::optional<Failure> failure = make_newspapers(&run, config, line.article, nullptr, &report))

@@ -27,6 +27,9 @@ struct WorkingFiles {
   // The article came from a pipe and is read from its spool file, which goes
   // when the streams are closed.
   bool article_spooled = false;
+  // The article's file is held by the caller, who closes it: the streams
+  // only read it.
+  bool article_held = false;
 
   // The streams, for the newspaper code.
   PageStreams streams() const {

@@ -16,11 +16,26 @@
 
 namespace quirel {
 
-// A plain file found in a folder.
+// A name found in a folder.
 struct FileEntry {
   std::string name;        // the name within the folder
-  std::int64_t modified;   // orders files by their last modification; units are the Env's own
+  std::int64_t modified;   // orders files by their last modification; units are the Env's own (file_clock)
   std::uint64_t size;      // in bytes
+};
+
+// What an open file is, as its handle tells.
+struct FileFacts {
+  enum class Kind { regular, link, other };
+  // A symbolic link or another reparse point (a junction), or anything that
+  // is not a plain file (a folder, a device, a FIFO, a socket).
+  Kind kind = Kind::regular;
+  std::uint64_t names = 1;  // its hard links
+  std::uint64_t size = 0;
+  std::int64_t modified = 0;  // as FileEntry::modified
+  std::string file;           // as PathIdentity::file
+  // Another program holds it open for writing, where the system can tell
+  // (a read lease on Linux, an open that denies writers on Windows).
+  bool held_for_writing = false;
 };
 
 // What a path names, as the system tells files and names apart.
@@ -103,13 +118,35 @@ class Env {
   // ok when something stands at `path`, not_found when nothing does, failed
   // when that cannot be told.
   virtual Status exists(const std::string& path) = 0;
-  // The plain files in folder `path` (a link counts as what it leads to;
-  // folders, devices and pipes are left out), in no particular order.
-  // not_found when there is no folder at `path`.
+  // The names in folder `path` but "." and "..", in no particular order:
+  // plain files, links (not followed), folders and the rest alike. not_found
+  // when there is no folder at `path`.
   virtual Status list_files(const std::string& path, std::vector<FileEntry>* files) = 0;
+  // Opens the file at `path` for reading as open_read does, but as input
+  // that others wrote: never through a symbolic link or reparse point in its
+  // last part, never a device's or FIFO's open, and on Windows shared with
+  // no writer for as long as it is open. *facts tells what was found, from
+  // the handle; *file is no_file unless it is a plain file that no other
+  // program holds open for writing. not_found when nothing is there.
+  virtual Status open_untrusted(const std::string& path, FileId* file, FileFacts* facts) = 0;
+  // What the open `file` is now, from its handle.
+  virtual Status file_facts(FileId file, FileFacts* facts) = 0;
+  // Sets `file` (a plain file) back to its first byte.
+  virtual Status rewind(FileId file) = 0;
+  // The time now, in the units of FileEntry::modified, and how many of them
+  // make a second.
+  virtual std::int64_t file_clock() = 0;
+  virtual std::int64_t file_clock_second() = 0;
+  // Waits `milliseconds`, or less once a stop is requested.
+  virtual void pause(int milliseconds) = 0;
   // Makes folder `path`. ok when it is made or a folder is already there;
   // failed when something else stands there or it cannot be made.
   virtual Status make_directory(const std::string& path) = 0;
+  // Makes folder `path` as make_directory does; one it makes gets the
+  // permission bits (set-group-ID and sticky included), group and, where
+  // this process may set it, owner of folder `model`, not the umask's. A
+  // folder already there is left as it is.
+  virtual Status make_directory_like(const std::string& path, const std::string& model) = 0;
   // ok when files can be made in and removed from folder `path` (checked
   // without leaving a trace there, so that a watcher of the folder is not
   // set off), failed with the reason when not, not_found when no folder is

@@ -264,9 +264,28 @@ bool term_places_cursor() {
   return true;
 }
 
+std::string file_identity(const struct stat& st) {
+  return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+}
+
+void facts_from(const struct stat& st, FileFacts* facts) {
+  facts->kind = S_ISLNK(st.st_mode)   ? FileFacts::Kind::link
+                : S_ISREG(st.st_mode) ? FileFacts::Kind::regular
+                                      : FileFacts::Kind::other;
+  facts->names = static_cast<std::uint64_t>(st.st_nlink);
+  facts->size = static_cast<std::uint64_t>(st.st_size);
+  facts->modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  facts->file = file_identity(st);
+}
+
 class PosixEnv : public Env {
  public:
-  PosixEnv() { signal(SIGPIPE, SIG_IGN); }
+  // SIGIO is what breaking a read lease would send (open_untrusted takes one
+  // for an instant): it must not end the run.
+  PosixEnv() {
+    signal(SIGPIPE, SIG_IGN);
+    signal(SIGIO, SIG_IGN);
+  }
 
   Status open_read(const std::string& path, FileId* file) override {
     // O_NONBLOCK so that a FIFO without a writer does not hold the open;
@@ -399,13 +418,77 @@ class PosixEnv : public Env {
       std::string name = entry->d_name;
       if (name == "." || name == "..") continue;
       struct stat st;
-      // A name that went away since it was read, or a broken link, is no file.
-      if (fstatat(dirfd(dir), name.c_str(), &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      // A name that went away since it was read is not there.
+      if (fstatat(dirfd(dir), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       std::int64_t modified = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
       files->push_back(FileEntry{name, modified, static_cast<std::uint64_t>(st.st_size)});
     }
     closedir(dir);
     return status;
+  }
+
+  Status open_untrusted(const std::string& path, FileId* file, FileFacts* facts) override {
+    *file = no_file;
+    *facts = FileFacts{};
+    // A device, FIFO or socket is not even opened (opening a device can
+    // act on it); a name swapped for one after this look is caught below,
+    // from the handle.
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return from_errno(errno);
+    if (!S_ISREG(st.st_mode)) {
+      facts_from(st, facts);
+      return Status();
+    }
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno != ELOOP) return from_errno(errno);
+      facts->kind = FileFacts::Kind::link;
+      return Status();
+    }
+    Status status = file_facts(fd, facts);
+    if (!status.ok() || facts->kind != FileFacts::Kind::regular) {
+      ::close(fd);
+      return status;
+    }
+    // A read lease is refused while any process has the file open for
+    // writing. Taken and given back at once; a file system without leases,
+    // or a file of another owner (without CAP_LEASE), tells nothing.
+    if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0)
+      fcntl(fd, F_SETLEASE, F_UNLCK);
+    else if (errno == EAGAIN)
+      facts->held_for_writing = true;
+    if (facts->held_for_writing) {
+      ::close(fd);
+      return Status();
+    }
+    *file = fd;
+    return Status();
+  }
+
+  Status file_facts(FileId file, FileFacts* facts) override {
+    struct stat st;
+    if (fstat(file, &st) != 0) return from_errno(errno);
+    facts_from(st, facts);
+    return Status();
+  }
+
+  Status rewind(FileId file) override {
+    if (lseek(file, 0, SEEK_SET) != 0) return from_errno(errno);
+    return Status();
+  }
+
+  std::int64_t file_clock() override {
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+  }
+
+  std::int64_t file_clock_second() override { return 1000000000; }
+
+  void pause(int milliseconds) override {
+    struct timespec left = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+    while (!stop_signal && nanosleep(&left, &left) != 0 && errno == EINTR) {
+    }
   }
 
   Status make_directory(const std::string& path) override {
@@ -415,6 +498,23 @@ class PosixEnv : public Env {
     if (error == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Status();
     if (error == EEXIST) return from_errno(ENOTDIR);
     return from_errno(error);
+  }
+
+  Status make_directory_like(const std::string& path, const std::string& model) override {
+    struct stat like;
+    if (stat(model.c_str(), &like) != 0) return from_errno(errno);
+    if (::mkdir(path.c_str(), 0700) != 0) return make_directory(path);
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return from_errno(errno);
+    // The owner where this run may give it (root), else the group where the
+    // run's user is in it, else the folder stays the run's own.
+    Status status;
+    if (fchown(fd, like.st_uid, like.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), like.st_gid) != 0 &&
+        errno != EPERM)
+      status = from_errno(errno);
+    if (status.ok() && fchmod(fd, like.st_mode & 03777) != 0) status = from_errno(errno);
+    ::close(fd);
+    return status;
   }
 
   Status check_writable(const std::string& path) override {

@@ -159,6 +159,38 @@ bool held_for_delete(DWORD error) { return error == ERROR_SHARING_VIOLATION || e
 // second of retries).
 bool held_for_rename(DWORD error) { return held_for_delete(error) || error == ERROR_ACCESS_DENIED; }
 
+// What the handle `h` is, as FileFacts tells it.
+Status facts_of(HANDLE h, FileFacts* facts) {
+  if (GetFileType(h) != FILE_TYPE_DISK) {
+    facts->kind = FileFacts::Kind::other;
+    return Status();
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return last_error();
+  facts->kind = info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT ? FileFacts::Kind::link
+                : info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY   ? FileFacts::Kind::other
+                                                                     : FileFacts::Kind::regular;
+  facts->names = info.nNumberOfLinks;
+  facts->size = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  facts->modified = static_cast<std::int64_t>((static_cast<std::uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
+                                              info.ftLastWriteTime.dwLowDateTime);
+  facts->file = std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) + ":" +
+                std::to_string(info.nFileIndexLow);
+  return Status();
+}
+
+// The path the system itself gives the open `h`, in capitals (names are
+// compared without case); empty when it cannot tell.
+std::wstring final_path_upper(HANDLE h) {
+  std::wstring final(32768, L'\0');
+  DWORD n = GetFinalPathNameByHandleW(h, final.data(), static_cast<DWORD>(final.size()),
+                                      FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  if (n == 0 || n >= final.size()) return std::wstring();
+  final.resize(n);
+  CharUpperBuffW(final.data(), static_cast<DWORD>(final.size()));
+  return final;
+}
+
 bool same_file(HANDLE a, HANDLE b) {
   BY_HANDLE_FILE_INFORMATION x, y;
   return GetFileInformationByHandle(a, &x) && GetFileInformationByHandle(b, &y) &&
@@ -276,6 +308,74 @@ class WindowsEnv : public Env {
   }
 
   bool is_pipe(FileId file) override { return GetFileType(handle(file)) == FILE_TYPE_PIPE; }
+
+  // The handle is opened on the name itself (a symbolic link or junction
+  // as what it is, not where it leads) and shares reading and deleting but
+  // no writing: while it is open no other program can change the file, and
+  // the run can still move it.
+  Status open_untrusted(const std::string& path, FileId* file, FileFacts* facts) override {
+    *file = no_file;
+    *facts = FileFacts{};
+    HANDLE h = CreateFileW(file_path(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      if (error != ERROR_SHARING_VIOLATION) return from_error(error);
+      facts->held_for_writing = true;
+      return Status();
+    }
+    Status status = facts_of(h, facts);
+    // Where a link is followed all the same (wine opens the file a Linux
+    // link leads to), the handle's own path is not the name's: the name in
+    // the folder it was found in.
+    if (status.ok() && facts->kind != FileFacts::Kind::link && !named_as(h, path))
+      facts->kind = FileFacts::Kind::link;
+    if (!status.ok() || facts->kind != FileFacts::Kind::regular) {
+      CloseHandle(h);
+      return status;
+    }
+    *file = keep(h, false);
+    return Status();
+  }
+
+  // Whether the open `h` is the file named `path` itself: its final path is
+  // that of the folder of `path` with the last part of `path` after it.
+  bool named_as(HANDLE h, const std::string& path) {
+    std::size_t slash = path.find_last_of("\\/");
+    std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    std::wstring name = to_wide(slash == std::string::npos ? path : path.substr(slash + 1));
+    CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+    HANDLE dir = CreateFileW(file_path(folder).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (dir == INVALID_HANDLE_VALUE) return false;
+    std::wstring expected = final_path_upper(dir);
+    CloseHandle(dir);
+    if (expected.empty()) return false;
+    if (expected.back() != L'\\') expected += L'\\';
+    return final_path_upper(h) == expected + name;
+  }
+
+  Status file_facts(FileId file, FileFacts* facts) override { return facts_of(handle(file), facts); }
+
+  Status rewind(FileId file) override {
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(handle(file), start, nullptr, FILE_BEGIN)) return last_error();
+    return Status();
+  }
+
+  std::int64_t file_clock() override {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return static_cast<std::int64_t>((static_cast<std::uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime);
+  }
+
+  std::int64_t file_clock_second() override { return 10000000; }
+
+  void pause(int milliseconds) override {
+    for (int left = milliseconds; left > 0 && !stop_is_requested(); left -= 50) Sleep(std::min(left, 50));
+  }
 
   Status create(const std::string& path, FileId* file) override {
     // CREATE_NEW fails on any name already there, a link included.
@@ -427,7 +527,8 @@ class WindowsEnv : public Env {
     }
     files->clear();
     do {
-      if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) continue;
+      std::wstring_view found_name(found.cFileName);
+      if (found_name == L"." || found_name == L"..") continue;
       std::int64_t modified =
           static_cast<std::int64_t>((static_cast<std::uint64_t>(found.ftLastWriteTime.dwHighDateTime) << 32) |
                                     found.ftLastWriteTime.dwLowDateTime);
@@ -451,6 +552,10 @@ class WindowsEnv : public Env {
     if (error == ERROR_ALREADY_EXISTS) return from_error(ERROR_DIRECTORY);
     return from_error(error);
   }
+
+  // A new folder takes its access from the folder it is made in, which is
+  // the model's own on Windows.
+  Status make_directory_like(const std::string& path, const std::string&) override { return make_directory(path); }
 
   // Windows tells a folder's rights only through its access lists: a probe
   // file that the system removes as it is closed says it best.

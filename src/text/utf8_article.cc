@@ -101,13 +101,93 @@ void Utf8ToCp437::finish(std::string* out) {
   out->push_back('?');
 }
 
-Status check_utf8_article(ByteSource* source, bool* utf8) {
-  Utf8Check check;
-  Status status = read_blocks(source, [&check](std::string_view block) {
-    check.feed(block);
-    return !check.decided();
+void Utf16ToCp437::convert(std::string_view raw, std::string* out) {
+  for (char ch : raw) {
+    if (!have_byte_) {
+      byte_ = static_cast<unsigned char>(ch);
+      have_byte_ = true;
+      continue;
+    }
+    have_byte_ = false;
+    unsigned char second = static_cast<unsigned char>(ch);
+    char32_t unit = big_endian_ ? (char32_t{byte_} << 8 | second) : (char32_t{second} << 8 | byte_);
+    if (high_ != 0) {
+      char32_t high = high_;
+      high_ = 0;
+      if (unit >= 0xDC00 && unit <= 0xDFFF) {
+        cp437::append_character(0x10000 + ((high - 0xD800) << 10) + (unit - 0xDC00), out);
+        continue;
+      }
+      out->push_back('?');
+    }
+    if (unit >= 0xD800 && unit <= 0xDBFF)
+      high_ = unit;
+    else if (unit >= 0xDC00 && unit <= 0xDFFF)
+      out->push_back('?');
+    else
+      cp437::append_character(unit, out);
+  }
+}
+
+void Utf16ToCp437::finish(std::string* out) {
+  if (high_ != 0 || have_byte_) out->push_back('?');
+  high_ = 0;
+  have_byte_ = false;
+}
+
+std::unique_ptr<ByteConversion> article_conversion(ArticleEncoding encoding) {
+  switch (encoding) {
+    case ArticleEncoding::utf8: return std::make_unique<Utf8ToCp437>();
+    case ArticleEncoding::utf16le: return std::make_unique<Utf16ToCp437>(false);
+    case ArticleEncoding::utf16be: return std::make_unique<Utf16ToCp437>(true);
+    case ArticleEncoding::bytes:
+    case ArticleEncoding::not_text: break;
+  }
+  return nullptr;
+}
+
+void NulLines::feed(std::string_view bytes) {
+  for (char ch : bytes) {
+    if (ch == '\n') {
+      ++lines_;
+      if (nul_) ++with_nul_;
+      in_line_ = nul_ = false;
+      continue;
+    }
+    in_line_ = true;
+    if (ch == '\0') nul_ = true;
+  }
+}
+
+bool NulLines::most() const {
+  long lines = lines_ + (in_line_ ? 1 : 0);
+  long with_nul = with_nul_ + (in_line_ && nul_ ? 1 : 0);
+  return with_nul * 2 > lines;
+}
+
+Status check_article_encoding(ByteSource* source, ArticleEncoding* encoding) {
+  Utf8Check utf8;
+  NulLines nul;
+  std::string start;  // the first two bytes, for a UTF-16 byte-order mark
+  bool utf16 = false;
+  Status status = read_blocks(source, [&](std::string_view block) {
+    if (start.size() < 2) {
+      start.append(block.substr(0, 2 - start.size()));
+      if (start == "\xFF\xFE" || start == "\xFE\xFF") {
+        utf16 = true;
+        return false;
+      }
+    }
+    utf8.feed(block);
+    nul.feed(block);
+    return true;
   });
-  *utf8 = status.ok() && check.is_utf8();
+  if (utf16)
+    *encoding = start[0] == '\xFF' ? ArticleEncoding::utf16le : ArticleEncoding::utf16be;
+  else if (nul.most())
+    *encoding = ArticleEncoding::not_text;
+  else
+    *encoding = utf8.is_utf8() ? ArticleEncoding::utf8 : ArticleEncoding::bytes;
   return status;
 }
 

@@ -1,9 +1,11 @@
-// Articles saved in UTF-8. An article whose bytes up to its first Ctrl-Z are
-// valid UTF-8 and hold at least one multi-byte character (a leading
-// byte-order mark counts) is converted to code page 437 as it is read, so
-// that the headline cut and the line lengths count code page 437
-// characters. Any other article, plain ASCII or not valid UTF-8, is read
-// byte for byte.
+// Articles saved in UTF-8 or UTF-16. An article whose bytes up to its first
+// Ctrl-Z are valid UTF-8 and hold at least one multi-byte character (a
+// leading byte-order mark counts), or that begins with the byte-order mark of
+// UTF-16 (as Notepad saves "Unicode"), is converted to code page 437 as it is
+// read, so that the headline cut and the line lengths count code page 437
+// characters. One with NUL bytes in most of its lines is no text in a form
+// QUIREL knows and is refused. Any other article, plain ASCII or not valid
+// UTF-8, is read byte for byte.
 #pragma once
 
 #include <memory>
@@ -64,9 +66,48 @@ class Utf8ToCp437 : public ByteConversion {
   Utf8Decoder decoder_;
 };
 
-// Reads `source` (through Utf8Check) until the answer is known, and sets
-// *utf8 to whether its bytes form a UTF-8 article. Returns the failure of a
-// read, or ok.
-Status check_utf8_article(ByteSource* source, bool* utf8);
+// The conversion of a UTF-16 article (its byte-order mark, which goes,
+// included) to code page 437, as for UTF-8. A surrogate without its pair
+// becomes "?", and so does an odd last byte.
+class Utf16ToCp437 : public ByteConversion {
+ public:
+  explicit Utf16ToCp437(bool big_endian) : big_endian_(big_endian) {}
+  void convert(std::string_view raw, std::string* out) override;
+  void finish(std::string* out) override;
+
+ private:
+  bool big_endian_;
+  bool have_byte_ = false;
+  unsigned char byte_ = 0;  // the first byte of a unit split between blocks
+  char32_t high_ = 0;       // a high surrogate waiting for its low one
+};
+
+// How an article's bytes are to be read.
+enum class ArticleEncoding {
+  bytes,     // code page 437 (or anything else), byte for byte
+  utf8,
+  utf16le,   // begins FF FE
+  utf16be,   // begins FE FF
+  not_text,  // NUL bytes in most lines: refused
+};
+
+// The conversion an article in `encoding` is read through; none for bytes.
+std::unique_ptr<ByteConversion> article_conversion(ArticleEncoding encoding);
+
+// Tells, block by block, whether bytes hold NUL bytes in most of their
+// lines (counted at LF, a last unended line included).
+class NulLines {
+ public:
+  void feed(std::string_view bytes);
+  bool most() const;
+
+ private:
+  long lines_ = 0, with_nul_ = 0;
+  bool in_line_ = false, nul_ = false;
+};
+
+// Reads `source` to its end (UTF-16 is told by its first bytes) and sets
+// *encoding. Returns the failure of a read, or ok.
+Status check_article_encoding(ByteSource* source, ArticleEncoding* encoding);
 
 }  // namespace quirel

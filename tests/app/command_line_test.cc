@@ -166,6 +166,7 @@ TEST(CommandLine, PostFromTakesItsFolder) {
     Action action;
     std::string incoming;
     UsageError error;
+    int settle = 5;
   } cases[] = {
       {{"--post-from", "incoming"}, Action::post_from, "incoming", UsageError::none},
       {{"--post-from", "C:\\BBS\\IN"}, Action::post_from, "C:\\BBS\\IN", UsageError::none},
@@ -174,6 +175,17 @@ TEST(CommandLine, PostFromTakesItsFolder) {
       {{"--post-from", "incoming", "A.TXT"}, Action::usage_error, "incoming", UsageError::too_many_parameters},
       // Only first: after an article it is one parameter too many.
       {{"A.TXT", "--post-from"}, Action::usage_error, "", UsageError::too_many_parameters},
+      {{"--post-from", "incoming", "--settle", "0"}, Action::post_from, "incoming", UsageError::none, 0},
+      {{"--post-from", "incoming", "--settle", "3600"}, Action::post_from, "incoming", UsageError::none, 3600},
+      {{"--post-from", "incoming", "--settle", "3601"}, Action::usage_error, "", UsageError::invalid_option},
+      {{"--post-from", "incoming", "--settle", "-1"}, Action::usage_error, "", UsageError::invalid_option},
+      {{"--post-from", "incoming", "--settle", "5s"}, Action::usage_error, "", UsageError::invalid_option},
+      {{"--post-from", "incoming", "--settle"}, Action::usage_error, "", UsageError::invalid_option},
+      {{"--post-from", "incoming", "--settle", "1", "x"}, Action::usage_error, "incoming",
+       UsageError::too_many_parameters, 1},
+      {{"--check", "--post-from", "incoming"}, Action::check, "incoming", UsageError::none},
+      {{"--check", "--post-from"}, Action::usage_error, "", UsageError::invalid_option},
+      {{"--check", "--settle", "1"}, Action::usage_error, "", UsageError::invalid_option},
   };
   for (const Case& c : cases) {
     CommandLine line = parse_command_line(c.arguments, false);
@@ -181,6 +193,7 @@ TEST(CommandLine, PostFromTakesItsFolder) {
     EXPECT_EQ(line.incoming, c.incoming) << "arguments: " << shown(c.arguments);
     EXPECT_EQ(line.error, c.error) << "arguments: " << shown(c.arguments);
     EXPECT_EQ(line.article, std::nullopt) << "arguments: " << shown(c.arguments);
+    EXPECT_EQ(line.settle, c.settle) << "arguments: " << shown(c.arguments);
   }
 }
 

@@ -55,23 +55,5 @@ TEST(IncomingFolder, PathsJoinWithTheFoldersOwnSeparator) {
   EXPECT_EQ(path_in("IN\\", "A.TXT", true), "IN\\A.TXT");
 }
 
-TEST(IncomingFolder, SamePathsAreSeenThroughDotsAndSeparators) {
-  struct Case {
-    const char* a;
-    const char* b;
-    bool windows, same;
-  } cases[] = {
-      {"incoming/NEWS.TXT", "incoming/NEWS.TXT", false, true},
-      {"./incoming//NEWS.TXT", "incoming/NEWS.TXT", false, true},
-      {"incoming/../incoming/NEWS.TXT", "incoming/NEWS.TXT", false, true},
-      {"incoming/news.txt", "incoming/NEWS.TXT", false, false},
-      {"INCOMING\\news.txt", "incoming/NEWS.TXT", true, true},
-      {"incoming\\NEWS.TXT", "incoming/NEWS.TXT", false, false},
-      {"incoming/A.TXT", "incoming/B.TXT", true, false},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(same_path(c.a, c.b, c.windows), c.same) << c.a << " and " << c.b << (c.windows ? " on Windows" : "");
-}
-
 }  // namespace
 }  // namespace quirel

@@ -6,6 +6,7 @@
 // --post-from posts what is still waiting.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <utility>
 
 #include "app/own_files.h"
@@ -236,11 +237,139 @@ TEST(PostFrom, ANewspaperKeptInTheFolderIsNotTakenForAnArticle) {
   env.modified["incoming/NEWS.TXT"] = 200;
   env.err.clear();
   EXPECT_EQ(run(post, &env), 1);
-  EXPECT_NE(env.err.find("Refused Article Left Waiting: incoming/NEWS.TXT\n"), std::string::npos) << env.err;
+  EXPECT_NE(env.err.find("Refused Article Left Waiting: incoming/NEWS.TXT: one of QUIREL's own files"), std::string::npos) << env.err;
   std::string plain = env.files["incoming/NEWS.TXT"];
   EXPECT_EQ(count(plain, "\xB9 " + articles[0].headline + " \xCC"), 1);
   EXPECT_EQ(count(plain, "\xB9 " + articles[2].headline + " \xCC"), 1);
   EXPECT_EQ(count(plain, "\xB9 -\xAF QUIREL"), 0) << "the newspaper was posted as an article";
+}
+
+// Articles written a second ago wait for the settle time, all of them in
+// one wait; one that a writer holds open is waited for up to a minute and
+// then left for a later run.
+TEST(PostFrom, YoungArticlesAreWaitedForTogetherAndOneStillWrittenIsLeftAfterAMinute) {
+  MemoryEnv env = board();
+  const std::int64_t second = 1000000000;
+  for (int i = 0; i < 40; ++i) {
+    const std::string name = "incoming/YOUNG" + std::to_string(i) + ".TXT";
+    env.files[name] = "Young article " + std::to_string(i) + "\r\nJust written.\r\n";
+    env.modified[name] = env.file_now - second;
+  }
+  EXPECT_EQ(run(post, &env), 0) << env.err;
+  EXPECT_GE(env.paused_ms, 4000);
+  EXPECT_LE(env.paused_ms, 6000) << "the settle time was waited for each article";
+  EXPECT_EQ(count(env.files["NEWS.BBS"], "\xB9 Young article "), 40);
+  EXPECT_EQ(expect_waiting_or_posted(env, "young"), std::vector<bool>(articles.size(), true));
+
+  env.files["incoming/HELD.TXT"] = "Held open\r\nby its writer.\r\n";
+  env.being_written.insert("incoming/HELD.TXT");
+  env.files["incoming/READY.TXT"] = "Ready\r\nlong since.\r\n";
+  env.paused_ms = 0;
+  env.out.clear();
+  EXPECT_EQ(run(post, &env), 0) << env.err;
+  EXPECT_GE(env.paused_ms, 60000);
+  EXPECT_LE(env.paused_ms, 61000);
+  EXPECT_NE(env.out.find("Article Still Being Written: incoming/HELD.TXT\n"), std::string::npos) << env.out;
+  EXPECT_EQ(count(env.files["NEWS.BBS"], "\xB9 Ready \xCC"), 1);
+  EXPECT_EQ(count(env.files["NEWS.BBS"], "Held open"), 0);
+  EXPECT_TRUE(env.files.count("incoming/HELD.TXT"));
+
+  // With --settle 0 and nothing held, nothing is waited for.
+  env.being_written.clear();
+  env.paused_ms = 0;
+  env.modified["incoming/HELD.TXT"] = env.file_now;
+  EXPECT_EQ(run({"--post-from", "incoming", "--settle", "0"}, &env), 0) << env.err;
+  EXPECT_EQ(env.paused_ms, 0);
+  EXPECT_EQ(count(env.files["NEWS.BBS"], "\xB9 Held open \xCC"), 1);
+}
+
+// A writer that changes the article after the run read it, as the run
+// stages the new newspapers: the changed article is not committed. Changed
+// once, it settles again and is posted as it then is; changed every time,
+// it is left waiting.
+class ChangingArticle : public FaultEnv {
+ public:
+  ChangingArticle(MemoryEnv* memory, int changes) : FaultEnv(memory), memory_(memory), changes_(changes) {}
+  // Staging a new newspaper, after the article was read, before the commit.
+  Status link(const std::string& from, const std::string& to) override {
+    if (changes_ != 0 && memory_->files.count("incoming/MEETING.TXT")) {
+      memory_->files["incoming/MEETING.TXT"] += "A line added late.\r\n";
+      memory_->modified["incoming/MEETING.TXT"] = memory_->file_now;
+      --changes_;
+    }
+    return FaultEnv::link(from, to);
+  }
+
+ private:
+  MemoryEnv* memory_;
+  int changes_;  // how many times still; -1 for every time
+};
+
+TEST(PostFrom, AnArticleChangedBetweenItsReadAndTheCommitIsNotCommitted) {
+  for (int changes : {1, -1}) {
+    MemoryEnv memory = board();
+    for (const Article& a : articles) memory.files.erase("incoming/" + a.name);
+    memory.files["incoming/MEETING.TXT"] = articles[0].bytes();
+    ChangingArticle env(&memory, changes);
+    EXPECT_EQ(run(post, &env), 0) << memory.err;
+    const std::string plain = memory.files["NEWS.BBS"];
+    if (changes == 1) {
+      EXPECT_EQ(count(plain, "\xB9 " + articles[0].headline + " \xCC"), 1);
+      EXPECT_NE(plain.find("A line added late."), std::string::npos) << "posted as it was before the change";
+      EXPECT_EQ(memory.files["incoming/posted/MEETING-19910601-1545.TXT"],
+                articles[0].bytes() + "A line added late.\r\n");
+    } else {
+      EXPECT_EQ(count(plain, articles[0].headline), 0) << "posted while it kept changing";
+      EXPECT_TRUE(memory.files.count("incoming/MEETING.TXT"));
+      EXPECT_FALSE(memory.files.count(commit_marker_name));
+      EXPECT_NE(memory.out.find("Article Still Being Written: incoming/MEETING.TXT\n"), std::string::npos) << memory.out;
+    }
+  }
+}
+
+// Stopped at any step of a run that posts three articles: the message says
+// how many of them it posted (a commit that stands counting, which the next
+// run completes), and that the others wait.
+TEST(PostFrom, AStopAtAnyStepSaysHowManyArticlesWerePosted) {
+  MemoryEnv probe = board();
+  FaultEnv clean(&probe);
+  ASSERT_EQ(run(post, &clean), 0);
+  int stopped = 0;
+  for (int n = 1; n <= clean.total(); ++n) {
+    MemoryEnv env = board();
+    FaultEnv stop(&env);
+    stop.stop_at(n, StopRequest::terminate);
+    const int status = run(post, &stop);
+    stop.bury();
+    if (status != 143) continue;
+    ++stopped;
+    const std::string label = "stop at operation " + std::to_string(n);
+    const std::string said = "Run Stopped on Request: asked to stop after posting ";
+    const std::size_t at = env.err.find(said);
+    // Stopped before it came to the folder, it says so as any run does.
+    if (at == std::string::npos) {
+      EXPECT_NE(env.err.find("Run Stopped on Request: asked to stop; the newspapers are as they were\n"),
+                std::string::npos)
+          << label << ": " << env.err;
+      for (const Article& a : articles) EXPECT_EQ(count(env.files["NEWS.BBS"], a.headline), 0) << label;
+      continue;
+    }
+    const int claimed = std::atoi(env.err.c_str() + at + said.size());
+    EXPECT_NE(env.err.find("; the others wait in incoming\n", at), std::string::npos) << label << ": " << env.err;
+    EXPECT_EQ(env.files.count(commit_marker_name) > 0,
+              env.err.find(", the last one completed by the next run", at) != std::string::npos)
+        << label << ": " << env.err;
+    // What the commits put in the newspaper, once a refresh completes one
+    // that stands.
+    if (env.files.count(commit_marker_name)) {
+      ASSERT_EQ(run({}, &env), 0) << label;
+    }
+    int in_newspaper = 0;
+    for (const Article& a : articles) in_newspaper += count(env.files["NEWS.BBS"], "\xB9 " + a.headline + " \xCC");
+    EXPECT_EQ(claimed, in_newspaper) << label << ": " << env.err;
+    if (::testing::Test::HasFailure()) return;
+  }
+  EXPECT_GT(stopped, 10);
 }
 
 }  // namespace

@@ -117,5 +117,47 @@ TEST(E2EUtf8, CodePage437AndAsciiArticlesAreTakenByteForByte) {
   }
 }
 
+// What Notepad saves as "Unicode" (UTF-16 little endian) or "Unicode big
+// endian", with its byte-order mark, gives the newspaper its UTF-8 form
+// gives. A file that is not text in a known form is refused.
+TEST(E2EUtf8, Utf16ArticlesArePostedAsTheirUtf8FormAndOtherFilesRefused) {
+  const std::string utf8 = read_source_file("examples/article-utf8.txt");
+  std::u16string text;
+  for (std::size_t i = 0; i < utf8.size();) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t code = length == 1 ? c : c & (0x7F >> length);
+    for (int k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += static_cast<std::size_t>(length);
+    if (code >= 0x10000) {
+      text.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
+      text.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else {
+      text.push_back(static_cast<char16_t>(code));
+    }
+  }
+  const Newspaper expected = post(utf8);
+  for (bool big_endian : {false, true}) {
+    std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char16_t unit : text) {
+      char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+      bytes += big_endian ? std::string{high, low} : std::string{low, high};
+    }
+    Newspaper paper = post(bytes);
+    EXPECT_EQ(paper.plain, expected.plain) << (big_endian ? "big endian" : "little endian");
+    EXPECT_EQ(paper.colour, expected.colour) << (big_endian ? "big endian" : "little endian");
+  }
+
+  Sandbox box;
+  box.write("QUIREL.CFG", ConfigLines().text());
+  box.write("picture.txt", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\n\0\x01\0\n\0\0\0\n\0", 28));
+  Result result = run_quirel(box.dir(), {"picture.txt"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_TRUE(is_error_line(result.err, "Unable to Read New Article", "picture.txt",
+                            "not text in a form QUIREL knows (NUL bytes in most lines)"))
+      << result.err;
+  EXPECT_FALSE(box.exists("NEWS.BBS"));
+}
+
 }  // namespace
 }  // namespace quirel::e2e

@@ -181,6 +181,18 @@ Status FaultEnv::make_directory(const std::string& path) {
   return inner_->make_directory(path);
 }
 
+Status FaultEnv::make_directory_like(const std::string& path, const std::string& model) {
+  if (strike(Op::mkdir, path)) return injected_failure(Op::mkdir);
+  return inner_->make_directory_like(path, model);
+}
+
+Status FaultEnv::open_untrusted(const std::string& path, FileId* file, FileFacts* facts) {
+  if (strike(Op::open, path)) return injected_failure(Op::open);
+  Status status = inner_->open_untrusted(path, file, facts);
+  if (status.ok() && *file != no_file) open_[*file] = path;
+  return status;
+}
+
 Status FaultEnv::check_writable(const std::string& path) {
   if (strike(Op::check, path)) return injected_failure(Op::check);
   return inner_->check_writable(path);

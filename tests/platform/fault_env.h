@@ -83,6 +83,13 @@ class FaultEnv : public Env {
   Status exists(const std::string& path) override;
   Status list_files(const std::string& path, std::vector<FileEntry>* files) override;
   Status make_directory(const std::string& path) override;
+  Status make_directory_like(const std::string& path, const std::string& model) override;
+  Status open_untrusted(const std::string& path, FileId* file, FileFacts* facts) override;
+  Status file_facts(FileId file, FileFacts* facts) override { return inner_->file_facts(file, facts); }
+  Status rewind(FileId file) override { return inner_->rewind(file); }
+  std::int64_t file_clock() override { return inner_->file_clock(); }
+  std::int64_t file_clock_second() override { return inner_->file_clock_second(); }
+  void pause(int milliseconds) override { inner_->pause(milliseconds); }
   Status check_writable(const std::string& path) override;
   Status check_replaceable(const std::string& path) override;
   Status resolve_link(const std::string& path, std::string* resolved) override;

@@ -38,6 +38,13 @@ int MemoryFiles::file_of(const std::string& path) const {
   return it == names_.end() ? 0 : it->second;
 }
 
+std::size_t MemoryFiles::names_of(int file) const {
+  std::size_t n = 0;
+  for (const auto& [name, id] : names_)
+    if (id == file) ++n;
+  return n;
+}
+
 int MemoryFiles::make_file() {
   files_[next_] = File{};
   return next_++;
@@ -149,6 +156,38 @@ Status MemoryEnv::open_read(const std::string& path, FileId* file) {
   if (directories.count(path)) return Status::failed("Is a directory");
   if (!files.count(path)) return Status::not_found("No such file");
   *file = hand_out(path, files.file_of(path), false);
+  return Status();
+}
+
+Status MemoryEnv::open_untrusted(const std::string& path, FileId* file, FileFacts* facts) {
+  log.push_back("open " + path);
+  *file = no_file;
+  *facts = FileFacts{};
+  if (symlinks.count(path)) {
+    facts->kind = FileFacts::Kind::link;
+    return Status();
+  }
+  if (directories.count(path) || pipes.count(path)) {
+    facts->kind = FileFacts::Kind::other;
+    return Status();
+  }
+  if (!files.count(path)) return Status::not_found("No such file");
+  if (being_written.count(path)) {
+    facts->held_for_writing = true;
+    return Status();
+  }
+  *file = hand_out(path, files.file_of(path), false);
+  return file_facts(*file, facts);
+}
+
+Status MemoryEnv::file_facts(FileId file, FileFacts* facts) {
+  const Open& f = open_.at(file);
+  facts->kind = FileFacts::Kind::regular;
+  facts->names = files.names_of(f.file);
+  facts->size = files.data(f.file).size();
+  auto time = modified.find(f.path);
+  facts->modified = time == modified.end() ? 0 : time->second;
+  facts->file = "file " + std::to_string(f.file);
   return Status();
 }
 
@@ -284,6 +323,8 @@ Status MemoryEnv::list_files(const std::string& path, std::vector<FileEntry>* fo
     auto time = modified.find(name);
     found->push_back(FileEntry{name.substr(path.size() + 1), time == modified.end() ? 0 : time->second, bytes.size()});
   }
+  for (const std::string& folder : directories)
+    if (parent_of(folder) == path && folder != path) found->push_back(FileEntry{folder.substr(path.size() + 1), 0, 0});
   return Status();
 }
 

@@ -114,6 +114,8 @@ class MemoryFiles {
   // The file a name refers to, 0 when none; two names of one file give the
   // same number.
   int file_of(const std::string& path) const;
+  // How many names refer to `file`.
+  std::size_t names_of(int file) const;
   // A new empty file, with no name yet.
   int make_file();
   std::string& data(int file) { return files_.at(file).data; }
@@ -171,6 +173,15 @@ class MemoryEnv : public Env {
   bool links = true;
   // Files that are pipes: what one open reads is gone for the next.
   std::set<std::string> pipes;
+  // Files another program holds open for writing (open_untrusted tells).
+  std::set<std::string> being_written;
+  // Names that are symbolic links, as open_untrusted sees them.
+  std::set<std::string> symlinks;
+  // The file clock (nanoseconds, as `modified`): far past every file's
+  // time unless set; each pause() moves it on.
+  std::int64_t file_now = 1000000000000000;
+  // What pause() waited in all, in milliseconds.
+  long paused_ms = 0;
   // Folders ("" for the working directory) that lie on a volume of their
   // own, by the volume's name; all others are on "memory". A rename between
   // two volumes fails.
@@ -210,6 +221,19 @@ class MemoryEnv : public Env {
   Status exists(const std::string& path) override;
   Status list_files(const std::string& path, std::vector<FileEntry>* files) override;
   Status make_directory(const std::string& path) override;
+  Status make_directory_like(const std::string& path, const std::string&) override { return make_directory(path); }
+  Status open_untrusted(const std::string& path, FileId* file, FileFacts* facts) override;
+  Status file_facts(FileId file, FileFacts* facts) override;
+  Status rewind(FileId file) override {
+    open_.at(file).position = 0;
+    return Status();
+  }
+  std::int64_t file_clock() override { return file_now; }
+  std::int64_t file_clock_second() override { return 1000000000; }
+  void pause(int milliseconds) override {
+    paused_ms += milliseconds;
+    file_now += std::int64_t{milliseconds} * 1000000;
+  }
   Status check_writable(const std::string& path) override;
   // Fails for a held file or in a read-only folder.
   Status check_replaceable(const std::string& path) override;

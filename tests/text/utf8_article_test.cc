@@ -107,6 +107,76 @@ TEST(Utf8Article, CheckDecidesAcrossBlocks) {
   EXPECT_TRUE(check.is_utf8());
 }
 
+// `text` in UTF-16, little or big endian, after its byte-order mark.
+std::string utf16(std::u16string_view text, bool big_endian, bool mark = true) {
+  std::string bytes;
+  auto put = [&](char16_t unit) {
+    char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
+    bytes += big_endian ? std::string{high, low} : std::string{low, high};
+  };
+  if (mark) put(u'\uFEFF');
+  for (char16_t unit : text) put(unit);
+  return bytes;
+}
+
+TEST(Utf8Article, Utf16WithItsByteOrderMarkIsConverted) {
+  struct Case {
+    const char* name;
+    std::u16string text;
+    std::string converted;
+  } cases[] = {
+      {"accents and signs, CR LF", u"Café ½ ░\r\nBären", "Caf\x82 \xAB \xB0\nB\x84ren"},
+      {"a pair of surrogates, unmappable", u"a\U0001F600b", "a?b"},
+      {"a lone high surrogate", u"a\xD83D" u"b", "a?b"},
+      {"a lone low surrogate", u"a\xDE00" u"b", "a?b"},
+      {"Ctrl-Z ends it", u"é\x1A more", "\x82"},
+  };
+  for (const Case& c : cases) {
+    for (bool big_endian : {false, true}) {
+      MemoryEnv env;
+      env.files["a.txt"] = utf16(c.text, big_endian);
+      EXPECT_EQ(read_article(&env, "a.txt"), c.converted) << c.name << (big_endian ? ", big endian" : "");
+    }
+  }
+  // Wherever the blocks split, and an odd last byte.
+  const std::string bytes = utf16(u"x\U0001F600é\r\n", false) + "\x41";
+  for (std::size_t cut = 0; cut <= bytes.size(); ++cut) {
+    std::string split;
+    Utf16ToCp437 conversion(false);
+    conversion.convert(std::string_view(bytes).substr(0, cut), &split);
+    conversion.convert(std::string_view(bytes).substr(cut), &split);
+    conversion.finish(&split);
+    EXPECT_EQ(split, "x?\x82\r\n?") << "cut at: " << cut;
+  }
+}
+
+TEST(Utf8Article, AFileWithNulBytesInMostLinesIsRefusedAsNoText) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool refused;
+  } cases[] = {
+      {"UTF-16 without its mark", utf16(u"Headline\r\nbody\r\n", false, false), true},
+      {"NUL in two lines of three", std::string("a\0b\nc\0d\ne\n", 11), true},
+      {"NUL in one line of three", std::string("a\0b\ncd\ne\n", 10), false},
+      {"NUL in the one line", std::string("head\0", 5), true},
+      {"NUL after Ctrl-Z too", std::string("x\n\x1A\0\n\0\n", 8), true},
+  };
+  for (const Case& c : cases) {
+    MemoryEnv env;
+    env.files["a.txt"] = c.bytes;
+    FileId file = no_file;
+    std::unique_ptr<TextReader> stream;
+    Status status = open_article(&env, "a.txt", &file, &stream);
+    EXPECT_EQ(!status.ok(), c.refused) << c.name << ": " << status.reason;
+    if (c.refused) {
+      EXPECT_EQ(status.reason, "not text in a form QUIREL knows (NUL bytes in most lines)") << c.name;
+      EXPECT_EQ(env.open_count(), 0u) << c.name;
+    }
+    if (file != no_file) env.close(file);
+  }
+}
+
 TEST(Utf8Article, AnArticleThatCannotBeReadLeavesNothingOpen) {
   MemoryEnv env;
   FileId file = no_file;
