@@ -509,10 +509,12 @@ class PosixEnv : public Env {
     // The owner where this run may give it (root), else the group where the
     // run's user is in it, else the folder stays the run's own.
     Status status;
+    // A file system that keeps no owners or modes (FAT) takes the folder as
+    // it comes.
     if (fchown(fd, like.st_uid, like.st_gid) != 0 && fchown(fd, static_cast<uid_t>(-1), like.st_gid) != 0 &&
-        errno != EPERM)
+        !no_owners_here(errno))
       status = from_errno(errno);
-    if (status.ok() && fchmod(fd, like.st_mode & 03777) != 0) status = from_errno(errno);
+    if (status.ok() && fchmod(fd, like.st_mode & 03777) != 0 && !no_owners_here(errno)) status = from_errno(errno);
     ::close(fd);
     return status;
   }

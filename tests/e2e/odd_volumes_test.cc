@@ -133,6 +133,18 @@ TEST_F(E2EFat, EveryRunReplacesThePairAndCheckSaysByCopy) {
   EXPECT_EQ(box.names("fat"), (std::vector<std::string>{"A.TXT", "NEWS.BBS", "NEWS.CLR", "QUIREL.CFG"}));
 }
 
+// --post-from on a stick: the posted folder is made although FAT refuses its
+// owner and mode, and the article is posted and moved on the first run.
+TEST_F(E2EFat, PostFromMakesThePostedFolder) {
+  box.make_dir("fat/incoming");
+  box.write("fat/incoming/a.txt", "Posted from the stick\r\nA body line.\r\n");
+  Result r = run_quirel(dir, {"--post-from", "incoming", "--settle", "0"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(count(box.read("fat/NEWS.BBS"), "Posted from the stick"), 1);
+  EXPECT_EQ(box.names("fat/incoming"), (std::vector<std::string>{"posted"}));
+  EXPECT_EQ(box.names("fat/incoming/posted").size(), 1u);
+}
+
 // FAT knows no case: two newspaper names that differ only in case are one
 // file, refused before anything is written, whether it is there yet or not.
 TEST_F(E2EFat, TwoNamesThatDifferInCaseAreOneFile) {
