@@ -256,6 +256,12 @@ std::string read_source_file(const std::string& relative_path) {
   return slurp(std::string(QUIREL_SOURCE_DIR) + "/" + relative_path);
 }
 
+int count(const std::string& text, const std::string& piece) {
+  int n = 0;
+  for (std::size_t at = 0; (at = text.find(piece, at)) != std::string::npos; at += piece.size()) ++n;
+  return n;
+}
+
 SmallVolume::SmallVolume(const std::string& path, const char* size) : path_(path) {
   mkdir(path.c_str(), 0755);
   mounted_ = mount("tmpfs", path.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;

@@ -159,6 +159,9 @@ void redate_article(const Sandbox& box, const std::string& plain, const std::str
 // A file of the source tree, such as examples/QUIREL.CFG, as bytes.
 std::string read_source_file(const std::string& relative_path);
 
+// How often `piece` stands in `text`, counted without overlap.
+int count(const std::string& text, const std::string& piece);
+
 // The 13 lines of a configuration, CR LF ended.
 struct ConfigLines {
   std::string plain_path = "NEWS.BBS";

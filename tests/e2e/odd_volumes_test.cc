@@ -22,12 +22,6 @@
 namespace quirel::e2e {
 namespace {
 
-int count(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (std::size_t at = 0; (at = text.find(piece, at)) != std::string::npos; at += piece.size()) ++n;
-  return n;
-}
-
 // A folder mounted a second time at another path (mount --bind) while the
 // object lives; read_only() turns that second path read-only. To the system
 // the two are one file system, but a rename between them is refused.

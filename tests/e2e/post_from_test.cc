@@ -24,12 +24,6 @@
 namespace quirel::e2e {
 namespace {
 
-int count(const std::string& text, const std::string& piece) {
-  int n = 0;
-  for (std::size_t at = 0; (at = text.find(piece, at)) != std::string::npos; at += piece.size()) ++n;
-  return n;
-}
-
 // True when `text` holds `line`, its first '/' perhaps written '\\' (as a
 // Windows build may name a path).
 bool has_either_separator(const std::string& text, std::string line) {
