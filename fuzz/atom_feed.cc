@@ -6,8 +6,8 @@
 // Input: one byte (where to cut), then the newspaper.
 #include <set>
 
-#include "app/atom_feed.h"
 #include "fuzz_support.h"
+#include "newspaper/atom_feed.h"
 #include "text/utf8_article.h"
 
 using namespace quirel;

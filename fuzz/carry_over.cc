@@ -5,12 +5,12 @@
 // mark comes only when configured.
 // Input: configuration, old plain, old colour and three bytes of date, each
 // part after a "\n--8<--\n".
-#include "config/news_config.h"
+#include "config/read_config.h"
 #include "fuzz_support.h"
+#include "io/byte_stream.h"
 #include "newspaper/article_date.h"
 #include "newspaper/carry_over.h"
 #include "newspaper/layout.h"
-#include "platform/byte_stream.h"
 
 using namespace quirel;
 

@@ -4,12 +4,12 @@
 // headline at most 35 characters and every body line 1 to 79 and never a
 // box top.
 // Input: the configuration, "\n--8<--\n", the article.
-#include "config/news_config.h"
+#include "config/read_config.h"
 #include "fuzz_support.h"
+#include "io/byte_stream.h"
 #include "newspaper/article_date.h"
 #include "newspaper/front_page.h"
 #include "newspaper/layout.h"
-#include "platform/byte_stream.h"
 
 using namespace quirel;
 

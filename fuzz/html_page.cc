@@ -8,8 +8,8 @@
 // the newspaper.
 #include <set>
 
-#include "app/html_page.h"
 #include "fuzz_support.h"
+#include "newspaper/html_page.h"
 #include "text/utf8_article.h"
 
 using namespace quirel;

@@ -4,7 +4,7 @@
 // after a zero byte, a leading byte-order mark dropped), the flags follow
 // their lines and every colour stays within what a colour prefix may hold;
 // its warnings change none of it.
-#include "config/news_config.h"
+#include "config/read_config.h"
 #include "fuzz_support.h"
 
 using namespace quirel;

@@ -7,15 +7,15 @@
 #include <string>
 #include <vector>
 
-#include "app/incoming_folder.h"
 #include "app/messages.h"
 #include "app/open_files.h"
-#include "app/own_files.h"
-#include "app/replacement.h"
-#include "config/news_config.h"
+#include "config/read_config.h"
+#include "io/text_reader.h"
 #include "newspaper/article_date.h"
 #include "newspaper/layout.h"
-#include "platform/text_reader.h"
+#include "pair/incoming_folder.h"
+#include "pair/own_files.h"
+#include "pair/replacement.h"
 #include "text/cp437.h"
 #include "text/date_stamp.h"
 #include "text/string_helpers.h"

@@ -3,7 +3,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/own_files.h"
+#include "pair/own_files.h"
 #include "platform/file_stream.h"
 #include "text/utf8_article.h"
 
@@ -20,7 +20,7 @@ Status open_old(Env* env, const std::string& path, FileId* file, std::unique_ptr
     *file = no_file;
     status = Status::failed("a FIFO or pipe, not a file");
   }
-  if (status.ok()) *stream = std::make_unique<TextReader>(env, *file);
+  if (status.ok()) *stream = std::make_unique<TextReader>(std::make_unique<FileSource>(env, *file));
   return status.about(path);
 }
 
@@ -40,7 +40,7 @@ Status remove_leftover_working_copies(Env* env) {
 // The working copy is always a new file.
 Status create_working(Env* env, const char* name, FileId* file, std::unique_ptr<TextWriter>* stream) {
   Status status = env->create(name, file);
-  if (status.ok()) *stream = std::make_unique<TextWriter>(env, *file);
+  if (status.ok()) *stream = std::make_unique<TextWriter>(std::make_unique<FileSink>(env, *file));
   return status.about(name);
 }
 
@@ -149,9 +149,9 @@ Status read_article(Env* env, FileId file, std::unique_ptr<TextReader>* stream) 
   Status status = env->rewind(file);
   if (!status.ok()) return status;
   if (std::unique_ptr<ByteConversion> conversion = article_conversion(encoding))
-    *stream = std::make_unique<TextReader>(env, file, std::move(conversion));
+    *stream = std::make_unique<TextReader>(std::make_unique<FileSource>(env, file), std::move(conversion));
   else
-    *stream = std::make_unique<TextReader>(env, file);
+    *stream = std::make_unique<TextReader>(std::make_unique<FileSource>(env, file));
   return Status();
 }
 

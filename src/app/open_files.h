@@ -7,7 +7,7 @@
 
 #include "app/messages.h"
 #include "config/news_config.h"
-#include "app/working_files.h"
+#include "pair/working_files.h"
 
 namespace quirel {
 

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "app/own_files.h"
+#include "pair/own_files.h"
 #include "text/string_helpers.h"
 
 namespace quirel {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/local_time.h"
+#include "io/local_time.h"
 
 namespace quirel {
 

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "config/news_config.h"
+#include "io/status.h"
 #include "newspaper/page_report.h"
 #include "newspaper/page_streams.h"
 #include "newspaper/progress.h"
-#include "platform/status.h"
 
 namespace quirel {
 

@@ -2,8 +2,8 @@
 // or absent (null); the caller opens, owns and closes them.
 #pragma once
 
-#include "platform/text_reader.h"
-#include "platform/text_writer.h"
+#include "io/text_reader.h"
+#include "io/text_writer.h"
 
 namespace quirel {
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "platform/local_time.h"
+#include "io/local_time.h"
 
 namespace quirel {
 

@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "io/local_time.h"
+#include "io/status.h"
 #include "platform/file_id.h"
-#include "platform/local_time.h"
-#include "platform/status.h"
 
 namespace quirel {
 

@@ -1,7 +1,7 @@
 // A file of an Env as a byte source or sink. Neither closes the file.
 #pragma once
 
-#include "platform/byte_stream.h"
+#include "io/byte_stream.h"
 #include "platform/env.h"
 
 namespace quirel {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/local_time.h"
+#include "io/local_time.h"
 
 namespace quirel {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "platform/local_time.h"
+#include "io/local_time.h"
 
 namespace quirel {
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "platform/text_reader.h"
+#include "io/text_reader.h"
 
 namespace quirel {
 

@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/byte_stream.h"
-#include "platform/text_reader.h"
+#include "io/byte_stream.h"
+#include "io/text_reader.h"
 
 namespace quirel {
 

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/own_files.h"
 #include "app/run_scenes.h"
 #include "e2e/harness.h"
+#include "pair/own_files.h"
 
 namespace quirel::testing {
 namespace {

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/own_files.h"
 #include "app/run.h"
+#include "pair/own_files.h"
 #include "platform/memory_env.h"
 
 namespace quirel {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/own_files.h"
 #include "app/run_scenes.h"
+#include "pair/own_files.h"
 
 namespace quirel::testing {
 namespace {

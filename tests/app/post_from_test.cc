@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <utility>
 
-#include "app/own_files.h"
-#include "app/replacement.h"
 #include "app/run.h"
+#include "pair/own_files.h"
+#include "pair/replacement.h"
 #include "platform/fault_env.h"
 #include "platform/memory_env.h"
 

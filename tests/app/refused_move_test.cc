@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/own_files.h"
 #include "app/run.h"
+#include "pair/own_files.h"
 #include "platform/fault_env.h"
 #include "platform/memory_env.h"
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/own_files.h"
-#include "app/replacement.h"
 #include "app/run.h"
+#include "pair/own_files.h"
+#include "pair/replacement.h"
 
 namespace quirel::testing {
 namespace {

@@ -8,9 +8,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/own_files.h"
-#include "app/replacement.h"
 #include "app/run_scenes.h"
+#include "pair/own_files.h"
+#include "pair/replacement.h"
 
 namespace quirel::testing {
 namespace {

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/newspaper_matchers.h"
-#include "platform/local_time.h"
+#include "io/local_time.h"
 
 namespace quirel::e2e {
 

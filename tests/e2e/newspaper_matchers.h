@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/local_time.h"
+#include "io/local_time.h"
 
 namespace quirel::e2e {
 

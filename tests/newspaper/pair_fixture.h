@@ -11,9 +11,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/own_files.h"
 #include "app/status_line.h"
-#include "app/working_files.h"
+#include "pair/own_files.h"
+#include "pair/working_files.h"
+#include "platform/file_stream.h"
 #include "platform/memory_env.h"
 
 namespace quirel::testing {
@@ -83,8 +84,8 @@ struct PairFixture {
   PairFixture() {
     EXPECT_TRUE(env.create(working_plain_name, &files.new_plain_file).ok());
     EXPECT_TRUE(env.create(working_colour_name, &files.new_colour_file).ok());
-    files.new_plain = std::make_unique<TextWriter>(&env, files.new_plain_file);
-    files.new_colour = std::make_unique<TextWriter>(&env, files.new_colour_file);
+    files.new_plain = std::make_unique<TextWriter>(std::make_unique<FileSink>(&env, files.new_plain_file));
+    files.new_colour = std::make_unique<TextWriter>(std::make_unique<FileSink>(&env, files.new_colour_file));
   }
 
   // The article, with these bytes on disk.
@@ -92,7 +93,7 @@ struct PairFixture {
     env.files["ARTICLE.TXT"] = bytes;
     if (unreadable) env.unreadable.insert("ARTICLE.TXT");
     EXPECT_TRUE(env.open_read("ARTICLE.TXT", &files.article_file).ok());
-    files.article = std::make_unique<TextReader>(&env, files.article_file);
+    files.article = std::make_unique<TextReader>(std::make_unique<FileSource>(&env, files.article_file));
   }
 
   // The old newspapers, with these bytes on disk.
@@ -101,8 +102,8 @@ struct PairFixture {
     env.files["NEWS.CLR"] = colour;
     EXPECT_TRUE(env.open_read("NEWS.BBS", &files.old_plain_file).ok());
     EXPECT_TRUE(env.open_read("NEWS.CLR", &files.old_colour_file).ok());
-    files.old_plain = std::make_unique<TextReader>(&env, files.old_plain_file);
-    files.old_colour = std::make_unique<TextReader>(&env, files.old_colour_file);
+    files.old_plain = std::make_unique<TextReader>(std::make_unique<FileSource>(&env, files.old_plain_file));
+    files.old_colour = std::make_unique<TextReader>(std::make_unique<FileSource>(&env, files.old_colour_file));
   }
 
   // What the working copies hold once flushed.

@@ -8,8 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "io/text_reader.h"
+#include "platform/file_stream.h"
 #include "platform/memory_env.h"
-#include "platform/text_reader.h"
 #include "text/visible_bytes.h"
 
 namespace quirel {
@@ -44,7 +45,7 @@ TEST(BoundedRead, TakesAtMostNMinusOneCharactersAndStopsAfterALineEnd) {
     env.files["F"] = c.raw;
     FileId file = no_file;
     ASSERT_TRUE(env.open_read("F", &file).ok());
-    TextReader reader(&env, file);
+    TextReader reader(std::make_unique<FileSource>(&env, file));
     for (std::size_t i = 0; i < c.reads.size(); ++i) {
       std::string buffer = "(earlier)";
       bool got = bounded_read(&buffer, c.n, &reader);
@@ -65,7 +66,7 @@ TEST(BoundedRead, AFailedReadReturnsNothingAndKeepsTheBuffer) {
   env.unreadable.insert("F");
   FileId file = no_file;
   ASSERT_TRUE(env.open_read("F", &file).ok());
-  TextReader reader(&env, file);
+  TextReader reader(std::make_unique<FileSource>(&env, file));
   std::string buffer = "(earlier)";
   EXPECT_FALSE(bounded_read(&buffer, 80, &reader));
   EXPECT_EQ(buffer, "(earlier)");

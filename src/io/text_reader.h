@@ -11,12 +11,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/byte_stream.h"
-#include "platform/file_id.h"
+#include "io/byte_stream.h"
 
 namespace quirel {
 
-class Env;
 class TextWriter;
 
 // Turns the raw bytes of a file into the bytes that the text stream then
@@ -38,10 +36,9 @@ class TextReader {
   explicit TextReader(ByteSource* source);
   // Reads `source` with every block of it passed through `conversion` first.
   TextReader(ByteSource* source, std::unique_ptr<ByteConversion> conversion);
-  // Reads `file` of `env`, perhaps through `conversion`; the reader does not
-  // close it.
-  TextReader(Env* env, FileId file);
-  TextReader(Env* env, FileId file, std::unique_ptr<ByteConversion> conversion);
+  // Reads `source`, which the reader keeps, perhaps through `conversion`.
+  explicit TextReader(std::unique_ptr<ByteSource> source);
+  TextReader(std::unique_ptr<ByteSource> source, std::unique_ptr<ByteConversion> conversion);
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
 
@@ -120,7 +117,7 @@ class TextReader {
   template <typename Piece>
   void walk_line(Piece piece, const TextWriter* out = nullptr);
 
-  std::unique_ptr<ByteSource> owned_source_;  // a file's, when made for one
+  std::unique_ptr<ByteSource> owned_source_;  // when given to keep
   ByteSource* source_;
   std::unique_ptr<ByteConversion> conversion_;
   std::vector<char> raw_;        // a block as read, before conversion_

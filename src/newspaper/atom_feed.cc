@@ -1,6 +1,6 @@
-#include "app/atom_feed.h"
+#include "newspaper/atom_feed.h"
 
-#include "app/html_page.h"
+#include "newspaper/html_page.h"
 
 namespace quirel {
 namespace {

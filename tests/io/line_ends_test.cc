@@ -1,7 +1,7 @@
 // Counting line ends many bytes at a time gives what a byte-by-byte count
 // gives, in every way this build can count, wherever the bytes stand and
 // however many there are.
-#include "platform/line_ends.h"
+#include "io/line_ends.h"
 
 #include <random>
 #include <string>

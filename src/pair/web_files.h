@@ -8,10 +8,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/preview.h"
 #include "config/news_config.h"
+#include "io/text_reader.h"
+#include "newspaper/preview_conversion.h"
 #include "platform/env.h"
-#include "platform/text_reader.h"
 
 namespace quirel {
 

@@ -1,9 +1,9 @@
-#include "app/web_files.h"
+#include "pair/web_files.h"
 
-#include "app/atom_feed.h"
-#include "app/html_page.h"
-#include "app/own_files.h"
-#include "app/replacement.h"
+#include "newspaper/atom_feed.h"
+#include "newspaper/html_page.h"
+#include "pair/own_files.h"
+#include "pair/replacement.h"
 #include "platform/file_stream.h"
 
 namespace quirel {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/local_time.h"
+#include "io/local_time.h"
 
 namespace quirel {
 

@@ -1,6 +1,6 @@
 // The web page of the newspaper: its text as the preview shows it, escaped,
 // with the colours QUIREL writes as classes, and nothing else.
-#include "app/html_page.h"
+#include "newspaper/html_page.h"
 
 #include <gtest/gtest.h>
 

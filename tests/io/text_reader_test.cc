@@ -1,6 +1,6 @@
 // Reading files as text streams: CR LF to one line end, a lone CR kept,
 // Ctrl-Z ends the stream, and exactly when a stream counts as at its end.
-#include "platform/text_reader.h"
+#include "io/text_reader.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -10,10 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include "io/text_writer.h"
+#include "platform/file_stream.h"
 #include "platform/memory_env.h"
-#include "platform/text_writer.h"
-#include "text/visible_bytes.h"
 #include "text/string_helpers.h"
+#include "text/visible_bytes.h"
 
 namespace quirel {
 namespace {
@@ -41,7 +42,7 @@ struct Stream {
     if (unreadable) env->unreadable.insert("F");
     FileId file = no_file;
     EXPECT_TRUE(env->open_read("F", &file).ok());
-    reader = std::make_unique<TextReader>(env, file);
+    reader = std::make_unique<TextReader>(std::make_unique<FileSource>(env, file));
   }
   // Every character the stream delivers.
   std::string all() {
@@ -195,7 +196,7 @@ TEST(TextReader, CopyLineEndsEveryLineInCrLf) {
     Stream s(raw, &env);
     FileId out_file = no_file;
     ASSERT_TRUE(env.create("OUT", &out_file).ok());
-    TextWriter out(&env, out_file);
+    TextWriter out(std::make_unique<FileSink>(&env, out_file));
     std::string_view start;
     while (s.reader->start_line(&start)) s.reader->copy_line(&out);
     ASSERT_TRUE(out.flush().ok());
@@ -242,7 +243,7 @@ TEST(TextReader, LinesOfAnyLengthComeBackWhole) {
 
       FileId out_file = no_file;
       ASSERT_TRUE(s.env->create("OUT", &out_file).ok());
-      TextWriter out(s.env, out_file);
+      TextWriter out(std::make_unique<FileSink>(s.env, out_file));
       s.reader->copy_line(&out);
       ASSERT_TRUE(out.flush().ok());
       EXPECT_TRUE(testing::same_bytes(s.env->files["OUT"], line + "\r\n")) << name;

@@ -1,13 +1,13 @@
-#include "app/replacement.h"
+#include "pair/replacement.h"
 
 #include <algorithm>
 #include <optional>
 #include <vector>
 
-#include "app/own_files.h"
+#include "io/text_reader.h"
+#include "io/text_writer.h"
+#include "pair/own_files.h"
 #include "platform/file_stream.h"
-#include "platform/text_reader.h"
-#include "platform/text_writer.h"
 
 namespace quirel {
 namespace {
@@ -81,7 +81,7 @@ Status write_marker(Env* env, const Commit& commit) {
   status = env->create(commit_marker_temp_name, &file);
   if (!status.ok()) return status.about(commit_marker_name);
   {
-    TextWriter out(env, file);
+    TextWriter out(std::make_unique<FileSink>(env, file));
     for (const Move& move : commit.moves) {
       out.write(move.stage);
       out.end_line();
@@ -291,7 +291,7 @@ bool read_marker(Env* env, Commit* commit, Status* error) {
     *error = status.about(commit_marker_name);
     return false;
   }
-  TextReader in(env, file);
+  TextReader in(std::make_unique<FileSource>(env, file));
   std::vector<std::string> lines;
   std::string line;
   // A last line without its line end was cut short.

@@ -1,5 +1,5 @@
 // Reading QUIREL.CFG: 13 settings, each its own whole line.
-#include "config/news_config.h"
+#include "config/read_config.h"
 
 #include <sstream>
 #include <string>
@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/own_files.h"
+#include "pair/own_files.h"
 #include "platform/memory_env.h"
 #include "text/visible_bytes.h"
 

@@ -1,12 +1,13 @@
 // Writing files as text streams: each line end becomes CR LF, nothing else
 // changes, nothing is appended, and block boundaries leave no trace.
-#include "platform/text_writer.h"
+#include "io/text_writer.h"
 
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/file_stream.h"
 #include "platform/memory_env.h"
 
 namespace quirel {
@@ -52,7 +53,7 @@ class WriteLogEnv : public testing::MemoryEnv {
 std::string written(const std::vector<std::string>& pieces, testing::MemoryEnv* env) {
   FileId file = no_file;
   EXPECT_TRUE(env->create("F", &file).ok());
-  TextWriter writer(env, file);
+  TextWriter writer(std::make_unique<FileSink>(env, file));
   for (const std::string& piece : pieces) {
     if (piece == "<end_line>")
       writer.end_line();
@@ -101,7 +102,7 @@ TEST(TextWriter, KeepsItsBlockUntilFlushed) {
   testing::MemoryEnv env;
   FileId file = no_file;
   ASSERT_TRUE(env.create("F", &file).ok());
-  TextWriter writer(&env, file);
+  TextWriter writer(std::make_unique<FileSink>(&env, file));
   writer.write("abc\n");
   EXPECT_EQ(env.files["F"], "");
   ASSERT_TRUE(writer.flush().ok());
@@ -125,7 +126,7 @@ TEST(TextWriter, AFailedWriteIsKeptAndNothingMoreIsWritten) {
     FailingWriteEnv env(c.fail_from);
     FileId file = no_file;
     ASSERT_TRUE(env.create("F", &file).ok());
-    TextWriter writer(&env, file);
+    TextWriter writer(std::make_unique<FileSink>(&env, file));
     for (std::size_t i = 0; i < c.before_flush / 100; ++i) writer.write(std::string(99, 'w') + "\n");
     Status status = writer.flush();
     EXPECT_FALSE(status.ok()) << "case: " << c.name;

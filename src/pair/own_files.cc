@@ -1,4 +1,4 @@
-#include "app/own_files.h"
+#include "pair/own_files.h"
 
 #include <string>
 

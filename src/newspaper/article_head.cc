@@ -1,4 +1,4 @@
-#include "app/article_head.h"
+#include "newspaper/article_head.h"
 
 #include "newspaper/article_date.h"
 #include "newspaper/layout.h"

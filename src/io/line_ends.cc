@@ -1,4 +1,4 @@
-#include "platform/line_ends.h"
+#include "io/line_ends.h"
 
 #include <cstring>
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/article_head.h"
-#include "app/preview.h"
-#include "platform/local_time.h"
-#include "platform/text_reader.h"
+#include "io/local_time.h"
+#include "io/text_reader.h"
+#include "newspaper/article_head.h"
+#include "newspaper/preview_conversion.h"
 
 namespace quirel {
 

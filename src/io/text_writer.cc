@@ -1,9 +1,9 @@
-#include "platform/text_writer.h"
+#include "io/text_writer.h"
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
-#include "platform/file_stream.h"
 
 namespace quirel {
 namespace {
@@ -13,10 +13,7 @@ constexpr std::size_t writeback_stride = 4 * 1024 * 1024;
 
 TextWriter::TextWriter(ByteSink* sink) : sink_(sink), buffer_(block_size) {}
 
-TextWriter::TextWriter(Env* env, FileId file) : TextWriter(nullptr) {
-  owned_sink_ = std::make_unique<FileSink>(env, file);
-  sink_ = owned_sink_.get();
-}
+TextWriter::TextWriter(std::unique_ptr<ByteSink> sink) : TextWriter(sink.get()) { owned_sink_ = std::move(sink); }
 
 void TextWriter::write(std::string_view text) {
   while (!text.empty()) {

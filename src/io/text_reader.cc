@@ -1,12 +1,11 @@
-#include "platform/text_reader.h"
+#include "io/text_reader.h"
 
 #include <algorithm>
 #include <cstring>
 #include <utility>
 
-#include "platform/file_stream.h"
-#include "platform/line_ends.h"
-#include "platform/text_writer.h"
+#include "io/line_ends.h"
+#include "io/text_writer.h"
 
 namespace quirel {
 
@@ -15,15 +14,13 @@ TextReader::TextReader(ByteSource* source) : source_(source), buffer_(block_size
 TextReader::TextReader(ByteSource* source, std::unique_ptr<ByteConversion> conversion)
     : source_(source), conversion_(std::move(conversion)), raw_(block_size), buffer_(block_size) {}
 
-TextReader::TextReader(Env* env, FileId file) : TextReader(nullptr) {
-  owned_source_ = std::make_unique<FileSource>(env, file);
-  source_ = owned_source_.get();
+TextReader::TextReader(std::unique_ptr<ByteSource> source) : TextReader(source.get()) {
+  owned_source_ = std::move(source);
 }
 
-TextReader::TextReader(Env* env, FileId file, std::unique_ptr<ByteConversion> conversion)
-    : TextReader(nullptr, std::move(conversion)) {
-  owned_source_ = std::make_unique<FileSource>(env, file);
-  source_ = owned_source_.get();
+TextReader::TextReader(std::unique_ptr<ByteSource> source, std::unique_ptr<ByteConversion> conversion)
+    : TextReader(source.get(), std::move(conversion)) {
+  owned_source_ = std::move(source);
 }
 
 Status TextReader::read_converted(std::size_t* got) {

@@ -1,10 +1,10 @@
-#include "config/news_config.h"
+#include "config/read_config.h"
 
 #include <string_view>
 
 #include "config/config_warnings.h"
+#include "io/text_reader.h"
 #include "platform/file_stream.h"
-#include "platform/text_reader.h"
 #include "text/string_helpers.h"
 #include "text/utf8_article.h"
 

@@ -9,19 +9,17 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/byte_stream.h"
-#include "platform/file_id.h"
+#include "io/byte_stream.h"
 
 namespace quirel {
 
-class Env;
 
 class TextWriter {
  public:
   // Writes to `sink`, which must outlive the writer.
   explicit TextWriter(ByteSink* sink);
-  // Writes to `file` of `env`; the writer does not close it.
-  TextWriter(Env* env, FileId file);
+  // Writes to `sink`, which the writer keeps.
+  explicit TextWriter(std::unique_ptr<ByteSink> sink);
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
 
@@ -57,7 +55,7 @@ class TextWriter {
   // every few megabytes.
   void note_written(std::size_t size);
 
-  std::unique_ptr<ByteSink> owned_sink_;  // a file's, when made for one
+  std::unique_ptr<ByteSink> owned_sink_;  // when given to keep
   ByteSink* sink_;
   std::vector<char> buffer_;
   std::size_t used_ = 0;

@@ -4,10 +4,10 @@
 
 #include <memory>
 
+#include "io/text_reader.h"
+#include "io/text_writer.h"
 #include "newspaper/page_streams.h"
 #include "platform/env.h"
-#include "platform/text_reader.h"
-#include "platform/text_writer.h"
 
 namespace quirel {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/article_head.h"
-#include "app/preview.h"
-#include "platform/text_reader.h"
+#include "io/text_reader.h"
+#include "newspaper/article_head.h"
+#include "newspaper/preview_conversion.h"
 
 namespace quirel {
 

@@ -1,10 +1,10 @@
-#include "app/incoming_folder.h"
+#include "pair/incoming_folder.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "app/own_files.h"
 #include "config/news_config.h"
+#include "pair/own_files.h"
 
 namespace quirel {
 

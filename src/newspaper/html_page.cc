@@ -1,4 +1,4 @@
-#include "app/html_page.h"
+#include "newspaper/html_page.h"
 
 #include "newspaper/layout.h"
 #include "text/cp437.h"

@@ -1,14 +1,14 @@
 // The newspaper for the web site: the names that point at each article, the
 // Atom feed, the anchors of the page, and the files of --output, --page and
 // --feed, put in place so that a reader never finds half of one.
-#include "app/web_files.h"
+#include "pair/web_files.h"
 
 #include <gtest/gtest.h>
 
-#include "app/atom_feed.h"
-#include "app/html_page.h"
-#include "app/replacement.h"
 #include "app/run.h"
+#include "newspaper/atom_feed.h"
+#include "newspaper/html_page.h"
+#include "pair/replacement.h"
 #include "platform/fault_env.h"
 #include "platform/memory_env.h"
 #include "text/name_uuid.h"

@@ -1,6 +1,6 @@
 // Which files of an incoming folder are articles, the order they are posted
 // in, and the names they get in the posted folder.
-#include "app/incoming_folder.h"
+#include "pair/incoming_folder.h"
 
 #include <gtest/gtest.h>
 
