@@ -195,7 +195,7 @@ Status describe_place(Report* report, Env* env, const std::string& which, const 
                                                            : resolved.substr(0, slash));
   if (!status.ok()) return status.about(path);
   Status linked = env->probe_link(config_file_name, resolved);
-  if (linked.not_found()) return linked.about(path);
+  if (linked.is_not_found()) return linked.about(path);
   std::string where = volume == here ? "on the working directory's volume" : "on another volume than the working directory";
   if (linked.ok())
     where += ": replaced by link and rename";
@@ -297,7 +297,7 @@ int report_check(Env* env, const std::string& incoming) {
 
   // What a run checks before it builds anything, in its order.
   Status marker = check_commit_marker(env);
-  if (!marker.ok() && !marker.not_found()) return report.fail(Message::unable_read_marker, marker.reason);
+  if (!marker.ok() && !marker.is_not_found()) return report.fail(Message::unable_read_marker, marker.reason);
   // A run completes a waiting replacement first; one that it cannot
   // complete now (a newspaper held open, a folder that takes no changes)
   // ends it with status 3.

@@ -32,7 +32,7 @@ Status open_old(Env* env, const std::string& path, FileId* file, std::unique_ptr
 Status remove_leftover_working_copies(Env* env) {
   for (const char* name : {working_plain_name, working_colour_name, article_spool_name}) {
     Status removed = env->remove(name);
-    if (!removed.ok() && !removed.not_found()) return removed.about(name);
+    if (!removed.ok() && !removed.is_not_found()) return removed.about(name);
   }
   return Status();
 }
@@ -188,19 +188,18 @@ std::optional<Message> open_working_files(Env* env, const NewsConfig& config,
 }
 
 std::optional<Message> check_newspapers(Env* env, const NewsConfig& config, Status* error) {
-  Status collision;
-  Status checked = check_newspaper_paths(env, config, &collision);
+  Status checked = check_newspaper_paths(env, config);
+  if (checked.is_collision()) return failed(Message::unable_create_working, checked, error);
   if (!checked.ok()) return failed(Message::unable_read_old, checked, error);
-  if (!collision.ok()) return failed(Message::unable_create_working, collision, error);
   return std::nullopt;
 }
 
 std::optional<Message> open_old_newspapers(Env* env, const NewsConfig& config, WorkingFiles* files, Status* error) {
   Status plain = open_old(env, config.plain_path, &files->old_plain_file, &files->old_plain);
-  if (!plain.ok() && !plain.not_found()) return failed(Message::unable_read_old, plain, error);
+  if (!plain.ok() && !plain.is_not_found()) return failed(Message::unable_read_old, plain, error);
   Status colour = open_old(env, config.colour_path, &files->old_colour_file, &files->old_colour);
-  if (!colour.ok() && !colour.not_found()) return failed(Message::unable_read_old, colour, error);
-  if (plain.not_found() != colour.not_found()) {
+  if (!colour.ok() && !colour.is_not_found()) return failed(Message::unable_read_old, colour, error);
+  if (plain.is_not_found() != colour.is_not_found()) {
     const std::string& there = plain.ok() ? config.plain_path : config.colour_path;
     Status missing = plain.ok() ? colour : plain;
     missing.reason += ", but " + there + " exists";

@@ -119,7 +119,7 @@ int fatal_stop(Run* run, Message message, std::string_view detail, bool keep_wor
 
 Status take_lock(Run* run) {
   Status status = run->env->lock(lock_file_name, false, &run->lock);
-  if (status.busy()) {
+  if (status.is_busy()) {
     show_status(&run->status, Message::waiting_for_other_run);
     status = run->env->lock(lock_file_name, true, &run->lock);
   }
@@ -277,7 +277,7 @@ std::optional<Failure> post_one(Run* run, const NewsConfig& config, const std::s
   for (int attempt = 1; move.to.empty(); ++attempt) {
     std::string candidate = path_in(posted, posted_name(name, now, attempt), env->windows_conventions());
     Status there = env->exists(candidate);
-    if (there.not_found())
+    if (there.is_not_found())
       move.to = candidate;
     else if (!there.ok())
       return refuse(there.about(candidate).reason);
@@ -296,7 +296,7 @@ std::optional<Failure> post_one(Run* run, const NewsConfig& config, const std::s
     if (status.ok() && !changed) status = env->open_untrusted(path, &again, &named);
     if (again != no_file) env->close(again);
     if (status.ok() && !changed && (named.held_for_writing || !same_article(named, look.facts))) changed = true;
-    if (status.not_found()) changed = true;
+    if (status.is_not_found()) changed = true;
     if (changed) return Status::failed("changed while it was read");
     if (!status.ok()) unreadable = status.about(path);
     return unreadable;
@@ -397,7 +397,7 @@ int post_from(Run* run, const NewsConfig& config, const std::string& folder, int
       if (left.ok())
         return Failure{Message::replacement_committed, "the previous article's replacement is to be finished", true,
                        status_committed};
-      if (!left.not_found()) return Failure{Message::unable_replace_newspaper, left.about(commit_marker_name).reason, true};
+      if (!left.is_not_found()) return Failure{Message::unable_replace_newspaper, left.about(commit_marker_name).reason, true};
     }
     FileId article = no_file;
     ArticleLook look = look_at_article(env, path, own_file_identities(env, config), settle, nullptr, &article);

@@ -98,7 +98,7 @@ ArticleLook look_at_article(Env* env, const std::string& path, const std::vector
   if (file) *file = no_file;
   Status status = env->open_untrusted(path, &opened, &look.facts);
   const std::int64_t now = env->file_clock();
-  if (status.not_found()) return look;
+  if (status.is_not_found()) return look;
   if (!status.ok()) {
     look.state = ArticleLook::State::refused;
     look.reason = status.reason;
@@ -134,7 +134,7 @@ ArticleLook look_at_article(Env* env, const std::string& path, const std::vector
 
 Status check_posted_folder(Env* env, const std::string& folder, const std::string& posted) {
   Status there = env->exists(posted);
-  if (there.not_found()) return Status();
+  if (there.is_not_found()) return Status();
   if (!there.ok()) return there.about(posted);
   std::string here, volume;
   Status status = env->volume_of(path_in(folder, posted_folder_name, env->windows_conventions()), &here).about(folder);

@@ -37,14 +37,10 @@ bool same(const PathIdentity& a, const PathIdentity& b) {
 
 }  // namespace
 
-Status check_newspaper_paths(Env* env, const NewsConfig& config, Status* collision) {
-  *collision = Status();
+Status check_newspaper_paths(Env* env, const NewsConfig& config) {
   for (const std::string* path : {&config.plain_path, &config.colour_path}) {
-    if (names_own_file(*path)) {
-      *collision =
-          Status::failed("a name that QUIREL keeps for its own files; name the newspaper otherwise").about(*path);
-      return Status();
-    }
+    if (names_own_file(*path))
+      return Status::collision("a name that QUIREL keeps for its own files; name the newspaper otherwise").about(*path);
   }
   PathIdentity plain, colour, plain_stage, colour_stage;
   for (auto [path, identity] : {std::pair{config.plain_path, &plain}, std::pair{config.colour_path, &colour},
@@ -53,16 +49,13 @@ Status check_newspaper_paths(Env* env, const NewsConfig& config, Status* collisi
     Status status = env->identify(path, identity);
     if (!status.ok()) return status.about(path);
   }
-  if (same(plain, colour)) {
-    *collision = Status::failed("named for both newspapers; give each its own path").about(config.plain_path);
-    return Status();
-  }
+  if (same(plain, colour))
+    return Status::collision("named for both newspapers; give each its own path").about(config.plain_path);
   if (plain_stage.name == colour.name || colour_stage.name == plain.name) {
     const std::string& path = plain_stage.name == colour.name ? config.colour_path : config.plain_path;
-    *collision = Status::failed("the other newspaper is staged under this name while it is replaced; "
-                                "name the newspaper otherwise")
-                     .about(path);
-    return Status();
+    return Status::collision(
+               "the other newspaper is staged under this name while it is replaced; name the newspaper otherwise")
+        .about(path);
   }
   // The files of the working directory, by name; the configuration and the
   // lock, which stand there now, also as files (a second name of either).
@@ -74,12 +67,9 @@ Status check_newspaper_paths(Env* env, const NewsConfig& config, Status* collisi
     bool standing = std::string_view(own) == config_file_name || std::string_view(own) == lock_file_name;
     if (!standing) mine.file.clear();
     for (auto [path, identity] : {std::pair{&config.plain_path, &plain}, std::pair{&config.colour_path, &colour}}) {
-      if (same(*identity, mine)) {
-        *collision = Status::failed(std::string("the same file as QUIREL's own ") + own +
-                                    "; name the newspaper otherwise")
-                         .about(*path);
-        return Status();
-      }
+      if (same(*identity, mine))
+        return Status::collision(std::string("the same file as QUIREL's own ") + own + "; name the newspaper otherwise")
+            .about(*path);
     }
   }
   return Status();

@@ -35,8 +35,8 @@ struct NewsConfig;
 // Checks that the two newspapers, each one's stage beside it and QUIREL's
 // own files are all different files: by what their names lead to (the same
 // file under two names, one name written two ways), not by how they are
-// written. When two are one, *collision gets the newspaper's path and why;
-// the result is a failure only when that cannot be told.
-Status check_newspaper_paths(Env* env, const NewsConfig& config, Status* collision);
+// written. A collision, with the newspaper's path and why, when two are
+// one; failed when that cannot be told.
+Status check_newspaper_paths(Env* env, const NewsConfig& config);
 
 }  // namespace quirel

@@ -20,7 +20,7 @@ struct Move {
 
 Status remove_if_there(Env* env, const std::string& path) {
   Status status = env->remove(path);
-  return status.not_found() ? Status() : status;
+  return status.is_not_found() ? Status() : status;
 }
 
 // Closes `file` and keeps the first failure.
@@ -61,7 +61,7 @@ Status stage(Env* env, const Move& move) {
   // The new newspaper gets the old one's permissions and group, so that a
   // board reading it as another user still can; a first run has none.
   status = env->copy_attributes(move.target, move.stage);
-  return status.not_found() ? Status() : status.about(move.stage);
+  return status.is_not_found() ? Status() : status.about(move.stage);
 }
 
 // What a marker records: the pair's moves, and the article's when one is
@@ -162,11 +162,11 @@ Status copy_article(Env* env, const ArticleMove& article) {
 // that no run posts it again.
 Status move_article(Env* env, const ArticleMove& article, bool* removed) {
   Status moved = env->exists(article.to);
-  if (!moved.ok() && !moved.not_found()) return moved.about(article.to);
+  if (!moved.ok() && !moved.is_not_found()) return moved.about(article.to);
   Status waiting = env->exists(article.from);
-  if (waiting.not_found()) return Status();
+  if (waiting.is_not_found()) return Status();
   if (!waiting.ok()) return waiting.about(article.from);
-  if (moved.not_found()) {
+  if (moved.is_not_found()) {
     Status renamed = env->rename(article.from, article.to);
     if (renamed.ok()) return Status();
     Status copied = copy_article(env, article);
@@ -226,7 +226,7 @@ Status publish(Env* env, const Commit& commit) {
   for (std::size_t i = 0; i < commit.moves.size(); ++i) {
     const Move& move = commit.moves[i];
     Status there = env->exists(move.stage);
-    if (there.not_found()) continue;
+    if (there.is_not_found()) continue;
     if (!there.ok()) return there.about(move.target);
     Status status = i + 1 < commit.moves.size() ? env->rename_in_order(move.stage, move.target)
                                                 : env->rename(move.stage, move.target);
@@ -375,33 +375,33 @@ Status check_commit_marker(Env* env) {
 
 Status check_completion(Env* env) {
   Status there = env->exists(commit_marker_name);
-  if (there.not_found()) return Status();
+  if (there.is_not_found()) return Status();
   Commit commit;
   Status error;
   if (!there.ok()) return there.about(commit_marker_name);
   if (!read_marker(env, &commit, &error)) return error;
   for (const Move& move : commit.moves) {
     Status staged = env->exists(move.stage);
-    if (staged.not_found()) continue;
+    if (staged.is_not_found()) continue;
     if (!staged.ok()) return staged.about(move.target);
     Status status = env->check_replaceable(move.target);
-    if (!status.ok() && !status.not_found()) return status.about(move.target);
+    if (!status.ok() && !status.is_not_found()) return status.about(move.target);
   }
   // The working copies go before the marker does.
   for (const char* name : {working_plain_name, working_colour_name}) {
     Status status = env->check_replaceable(name);
-    if (!status.ok() && !status.not_found()) return status.about(name);
+    if (!status.ok() && !status.is_not_found()) return status.about(name);
   }
   if (!commit.article) return Status();
   const ArticleMove& article = *commit.article;
   Status waiting = env->exists(article.from);
-  if (waiting.not_found()) return Status();
+  if (waiting.is_not_found()) return Status();
   if (!waiting.ok()) return waiting.about(article.from);
   // The article leaves its folder, by a rename or by a copy and a remove.
   Status status = env->check_replaceable(article.from);
-  if (!status.ok() && !status.not_found()) return status.about(article.from);
+  if (!status.ok() && !status.is_not_found()) return status.about(article.from);
   Status moved = env->exists(article.to);
-  if (moved.not_found()) {
+  if (moved.is_not_found()) {
     // The folder without its last separator, "." for the working directory.
     std::string folder = folder_of(article.to);
     if (folder.size() > 1) folder.pop_back();
@@ -413,7 +413,7 @@ Status check_completion(Env* env) {
 
 Recovery complete_interrupted_replacement(Env* env, Status* error) {
   Status there = env->exists(commit_marker_name);
-  if (there.not_found()) return Recovery::none;
+  if (there.is_not_found()) return Recovery::none;
   Commit commit;
   if (!there.ok()) {
     *error = there.about(commit_marker_name);
@@ -447,7 +447,7 @@ Status replace_file(Env* env, const std::string& path, const std::function<Statu
   status = close_keeping(env, file, status);
   if (status.ok()) {
     status = env->copy_attributes(target, staged);
-    if (status.not_found()) status = Status();
+    if (status.is_not_found()) status = Status();
   }
   if (!status.ok()) {
     env->remove(staged);

@@ -50,7 +50,7 @@ Status check_web_file(Env* env, const NewsConfig& config, const std::string& out
   if (!status.ok()) return status.about(output);
   FileId probe = no_file;
   status = env->open_read(target, &probe);
-  if (status.not_found()) return Status();
+  if (status.is_not_found()) return Status();
   if (status.ok()) {
     const bool pipe = env->is_pipe(probe);
     env->close(probe);

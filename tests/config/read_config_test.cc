@@ -305,7 +305,7 @@ TEST(ReadConfig, FailsWhenTheFileCannotBeOpenedOrRead) {
     Status error;
     EXPECT_FALSE(read_config(&env, config_file_name, &config, &error)) << "case: " << f.name;
     EXPECT_FALSE(error.ok()) << "case: " << f.name;
-    EXPECT_EQ(error.not_found(), f.not_found) << "case: " << f.name;
+    EXPECT_EQ(error.is_not_found(), f.not_found) << "case: " << f.name;
     EXPECT_TRUE(error.reason.starts_with("QUIREL.CFG: ") && error.reason.size() > 12)
         << "case: " << f.name << ": reason '" << error.reason << "'";
     EXPECT_EQ(describe(config), describe(example_config())) << "case: " << f.name << ": the record is untouched";

@@ -181,7 +181,7 @@ TEST(Utf8Article, AnArticleThatCannotBeReadLeavesNothingOpen) {
   MemoryEnv env;
   FileId file = no_file;
   std::unique_ptr<TextReader> stream;
-  EXPECT_TRUE(open_article(&env, "missing.txt", &file, &stream).not_found());
+  EXPECT_TRUE(open_article(&env, "missing.txt", &file, &stream).is_not_found());
   env.files["bad.txt"] = "é";
   env.unreadable.insert("bad.txt");
   EXPECT_FALSE(open_article(&env, "bad.txt", &file, &stream).ok());
