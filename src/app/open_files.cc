@@ -16,7 +16,7 @@ namespace {
 Status open_old(Env* env, const std::string& path, FileId* file, std::unique_ptr<TextReader>* stream) {
   Status status = env->open_read(path, file);
   if (status.ok() && env->is_pipe(*file)) {
-    env->close(*file);
+    ignore_failure(env->close(*file));  // only read
     *file = no_file;
     status = Status::failed("a FIFO or pipe, not a file");
   }
@@ -86,15 +86,17 @@ Status open_new_article(Env* env, const std::string& path, WorkingFiles* files) 
     status = spool_pipe(env, probe, path, article_spool_name);
     source = article_spool_name;
   }
-  env->close(probe);
+  ignore_failure(env->close(probe));  // only read
   if (!status.ok()) return status;
   // A UTF-8 or UTF-16 article is read converted to code page 437.
   return open_article(env, source, &files->article_file, &files->article).about(source);
 }
 
+// Only for files read, or working copies that are given up: a working copy
+// that is kept was closed, its close checked, by finish_working_copies.
 void close_file(Env* env, FileId* file) {
   if (*file == no_file) return;
-  env->close(*file);
+  ignore_failure(env->close(*file));
   *file = no_file;
 }
 
@@ -163,7 +165,7 @@ Status open_article(Env* env, const std::string& path, FileId* file, std::unique
   }
   status = read_article(env, *file, stream);
   if (!status.ok()) {
-    env->close(*file);
+    ignore_failure(env->close(*file));  // only read
     *file = no_file;
   }
   return status;
@@ -241,7 +243,8 @@ void close_working_files(Env* env, WorkingFiles* files) {
     close_file(env, file);
   // A spool left behind is removed by the next run; tried twice so that one
   // hiccup does not leave it.
-  if (files->article_spooled && !env->remove(article_spool_name).ok()) env->remove(article_spool_name);
+  if (files->article_spooled && !env->remove(article_spool_name).ok())
+    ignore_failure(env->remove(article_spool_name));
   files->article_spooled = false;
 }
 

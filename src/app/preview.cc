@@ -33,9 +33,11 @@ int preview_to_file(const PreviewOptions& options, const NewsConfig& config, con
                                        : text_rendering(newspaper);
   if (status.ok()) status = write_web_file(env, path, &rendering, options.output);
   if (lock != no_file) {
-    // As a run does: the lock file goes while it is still held.
-    env->remove(lock_file_name);
-    env->close(lock);
+    // As a run does: the lock file goes while it is still held. One left
+    // behind is taken by the next run as it is; the lock ends with the
+    // handle, or with the process.
+    ignore_failure(env->remove(lock_file_name));
+    ignore_failure(env->close(lock));
   }
   if (!status.ok()) {
     env->console_write_error("quirel: cannot write " + quoted(options.output) + with_reason(status) +

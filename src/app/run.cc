@@ -52,9 +52,10 @@ void leave_screen(Run* run, bool cursor_first) {
 void release_lock(Run* run) {
   if (run->lock == no_file) return;
   // The lock file goes while it is still held; a waiting run then takes a
-  // fresh one.
-  run->env->remove(lock_file_name);
-  run->env->close(run->lock);
+  // fresh one. One left behind is taken by the next run as it is; the lock
+  // ends with the handle, or with the process.
+  ignore_failure(run->env->remove(lock_file_name));
+  ignore_failure(run->env->close(run->lock));
   run->lock = no_file;
 }
 
@@ -76,9 +77,11 @@ bool stop_due(Run* run) { return run->env->stop_requested() != StopRequest::none
 // removed; the run's files are then ready for another article.
 void drop_working_files(Run* run, bool keep_working_copies) {
   close_working_files(run->env, &run->files);
+  // Working copies left behind are removed by the next run before it makes
+  // its own.
   if (!keep_working_copies) {
-    if (run->files.new_plain) run->env->remove(working_plain_name);
-    if (run->files.new_colour) run->env->remove(working_colour_name);
+    if (run->files.new_plain) ignore_failure(run->env->remove(working_plain_name));
+    if (run->files.new_colour) ignore_failure(run->env->remove(working_colour_name));
   }
   run->files = WorkingFiles{};
 }
@@ -264,7 +267,7 @@ std::optional<Failure> post_one(Run* run, const NewsConfig& config, const std::s
   Env* env = run->env;
   *outcome = Outcome::refused;
   auto refuse = [&](const std::string& reason) {
-    env->close(article);
+    ignore_failure(env->close(article));  // only read
     show_status_about(&run->status, Message::refused_article_waiting, path + ": " + reason);
     return std::nullopt;
   };
@@ -294,7 +297,7 @@ std::optional<Failure> post_one(Run* run, const NewsConfig& config, const std::s
     FileId again = no_file;
     FileFacts named;
     if (status.ok() && !changed) status = env->open_untrusted(path, &again, &named);
-    if (again != no_file) env->close(again);
+    if (again != no_file) ignore_failure(env->close(again));  // only looked at
     if (status.ok() && !changed && (named.held_for_writing || !same_article(named, look.facts))) changed = true;
     if (status.is_not_found()) changed = true;
     if (changed) return Status::failed("changed while it was read");
@@ -303,7 +306,7 @@ std::optional<Failure> post_one(Run* run, const NewsConfig& config, const std::s
   };
   PageReport report;
   std::optional<Failure> failure = make_newspapers(run, config, path, &move, &report, article);
-  env->close(article);
+  ignore_failure(env->close(article));  // only read
   if (changed) {
     *outcome = Outcome::waiting;
     return std::nullopt;
@@ -402,7 +405,7 @@ int post_from(Run* run, const NewsConfig& config, const std::string& folder, int
     FileId article = no_file;
     ArticleLook look = look_at_article(env, path, own_file_identities(env, config), settle, nullptr, &article);
     if (look.state == ArticleLook::State::ready && !same_article(look.facts, looks[i].facts)) {
-      env->close(article);
+      ignore_failure(env->close(article));  // only looked at
       look.state = ArticleLook::State::writing;
     }
     // One that changed settles anew.

@@ -21,7 +21,8 @@ void keep_log_off_newspapers(RunLog* log, const NewsConfig& config) {
     PathIdentity other;
     if (!log->env->identify(newspaper, &other).ok()) continue;
     if ((!logged.file.empty() && logged.file == other.file) || logged.name == other.name) {
-      if (log->file != no_file) log->env->close(log->file);
+      // Its failure is this one.
+      if (log->file != no_file) ignore_failure(log->env->close(log->file));
       log->file = no_file;
       log->failure = log->path + ": is a newspaper named in " + config_file_name;
       return;
@@ -49,7 +50,7 @@ void log_line(RunLog* log, std::string_view line) {
   Status status = log->env->write(log->file, text);
   if (status.ok()) return;
   log->failure = status.about(log->path).reason;
-  log->env->close(log->file);
+  ignore_failure(log->env->close(log->file));  // the failed write is the one told
   log->file = no_file;
 }
 

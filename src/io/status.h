@@ -14,7 +14,7 @@ namespace quirel {
 // (Status::not_found(why)), the tests are members (s.is_not_found()). The platform seam gives the system's words
 // alone (strerror, FormatMessage); the caller that knows the name the sysop
 // wrote puts it in front with about().
-struct Status {
+struct [[nodiscard]] Status {
   enum class Code { ok, not_found, busy, collision, failed };
   Code code = Code::ok;
   std::string reason;
@@ -42,5 +42,10 @@ struct Status {
   // Any other failure.
   static Status failed(std::string why) { return {Code::failed, std::move(why)}; }
 };
+
+// Lets a Status go unread on purpose, where its failure changes nothing:
+// the clean-up after an earlier failure (the one reported), the close of a
+// file that was only read. Each caller says why beside it.
+inline void ignore_failure(const Status&) {}
 
 }  // namespace quirel

@@ -127,7 +127,7 @@ ArticleLook look_at_article(Env* env, const std::string& path, const std::vector
     if (file && look.state == ArticleLook::State::ready)
       *file = opened;
     else
-      env->close(opened);
+      ignore_failure(env->close(opened));  // only looked at
   }
   return look;
 }

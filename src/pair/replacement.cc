@@ -46,7 +46,9 @@ Status copy_file(Env* env, const std::string& from, const std::string& to) {
   if (status.ok()) status = env->sync(out);
   status = close_keeping(env, out, status);
   status = close_keeping(env, in, status);
-  if (!status.ok()) env->remove(to);
+  // The first failure is the one told; a copy left behind is removed
+  // before the next one is made.
+  if (!status.ok()) ignore_failure(env->remove(to));
   return status;
 }
 
@@ -100,7 +102,8 @@ Status write_marker(Env* env, const Commit& commit) {
   status = close_keeping(env, file, status);
   if (status.ok()) status = env->rename(commit_marker_temp_name, commit_marker_name);
   if (!status.ok()) {
-    env->remove(commit_marker_temp_name);
+    // Removed again before the next marker is written.
+    ignore_failure(env->remove(commit_marker_temp_name));
     return status.about(commit_marker_name);
   }
   return Status();
@@ -140,7 +143,8 @@ Status copy_article(Env* env, const ArticleMove& article) {
   if (status.ok()) status = copy_file(env, article.from, part);
   if (status.ok()) status = env->rename(part, article.to);
   if (!status.ok()) {
-    env->remove(part);
+    // Removed again before the next copy is made.
+    ignore_failure(env->remove(part));
     return status;
   }
   return env->sync_parent(article.to);
@@ -351,7 +355,9 @@ Replacement replace_newspapers(Env* env, const NewsConfig& config, const Article
   if (status.ok() && article && article->check_before_commit) status = article->check_before_commit();
   if (status.ok()) status = write_marker(env, commit);
   if (!status.ok()) {
-    for (const Move& move : moves) env->remove(move.stage);
+    // The failure told is the first; a stage left behind is removed before
+    // the next one is made there.
+    for (const Move& move : moves) ignore_failure(env->remove(move.stage));
     *error = status;
     return Replacement::not_made;
   }
@@ -449,13 +455,15 @@ Status replace_file(Env* env, const std::string& path, const std::function<Statu
     status = env->copy_attributes(target, staged);
     if (status.is_not_found()) status = Status();
   }
+  // The failure told is the first; a stage left behind is removed before
+  // the next one is made there.
   if (!status.ok()) {
-    env->remove(staged);
+    ignore_failure(env->remove(staged));
     return status.about(path);
   }
   status = with_second_try([&] { return env->rename(staged, target); });
   if (!status.ok()) {
-    env->remove(staged);
+    ignore_failure(env->remove(staged));
     return status.about(path);
   }
   return env->sync_parent(target).about(path);

@@ -53,7 +53,7 @@ Status check_web_file(Env* env, const NewsConfig& config, const std::string& out
   if (status.is_not_found()) return Status();
   if (status.ok()) {
     const bool pipe = env->is_pipe(probe);
-    env->close(probe);
+    ignore_failure(env->close(probe));  // only looked at
     if (!pipe) return Status();
     status = Status::failed("a pipe");
   }

@@ -737,7 +737,8 @@ class PosixEnv : public Env {
     return stdout_status_;
   }
 
-  void console_write_error(std::string_view text) override { write_all(STDERR_FILENO, text); }
+  // Standard error is the last place a failure can be told.
+  void console_write_error(std::string_view text) override { ignore_failure(write_all(STDERR_FILENO, text)); }
 
  private:
   time_t now_second_ = -1;  // the second now_ was worked out for

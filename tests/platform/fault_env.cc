@@ -123,7 +123,8 @@ Status FaultEnv::read(FileId file, char* buffer, std::size_t size, std::size_t* 
 
 Status FaultEnv::write(FileId file, std::string_view bytes) {
   if (strike(Op::write, open_[file])) {
-    if (!crashed_) inner_->write(file, bytes.substr(0, bytes.size() / 2));
+    // The failed write leaves half of its bytes, as a full disk may.
+    if (!crashed_) ignore_failure(inner_->write(file, bytes.substr(0, bytes.size() / 2)));
     return injected_failure(Op::write);
   }
   return inner_->write(file, bytes);
@@ -138,7 +139,7 @@ Status FaultEnv::close(FileId file) {
   if (strike(Op::close, open_[file])) {
     if (crashed_) return injected_failure(Op::close);
     // A close that reports an error still gives the file up.
-    inner_->close(file);
+    ignore_failure(inner_->close(file));
     open_.erase(file);
     return injected_failure(Op::close);
   }
@@ -255,7 +256,8 @@ void FaultEnv::model_power_cut(MemoryEnv* memory) {
 }
 
 void FaultEnv::bury() {
-  for (const auto& [file, path] : open_) inner_->close(file);
+  // The process is gone: its files are let go whatever their closes say.
+  for (const auto& [file, path] : open_) ignore_failure(inner_->close(file));
   open_.clear();
   if (memory_ && crashed_) memory_->files.power_cut();
 }

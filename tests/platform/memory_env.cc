@@ -253,7 +253,7 @@ Status MemoryEnv::close(FileId file) {
 }
 
 void MemoryEnv::close_all() {
-  while (!open_.empty()) close(open_.begin()->first);
+  while (!open_.empty()) ignore_failure(close(open_.begin()->first));  // only tearing down
 }
 
 Status MemoryEnv::rename(const std::string& from, const std::string& to) {
@@ -263,8 +263,9 @@ Status MemoryEnv::rename(const std::string& from, const std::string& to) {
   if (Status parent = check_parent(to); !parent.ok()) return parent;
   if (held.count(from) || held.count(to)) return Status::failed("The file is held open by another program");
   std::string from_volume, to_volume;
-  volume_of(from, &from_volume);
-  volume_of(to, &to_volume);
+  // Either folder missing was refused above.
+  ignore_failure(volume_of(from, &from_volume));
+  ignore_failure(volume_of(to, &to_volume));
   if (from_volume != to_volume) return Status::failed("Invalid cross-device link");
   // Two names of one file: rename succeeds and leaves both, as POSIX has it.
   if (files.file_of(from) == files.file_of(to)) return Status();
@@ -284,8 +285,9 @@ Status MemoryEnv::link(const std::string& from, const std::string& to) {
   if (Status parent = check_parent(to); !parent.ok()) return parent;
   if (files.count(to) || directories.count(to)) return Status::failed("File exists");
   std::string from_volume, to_volume;
-  volume_of(from, &from_volume);
-  volume_of(to, &to_volume);
+  // Either folder missing was refused above.
+  ignore_failure(volume_of(from, &from_volume));
+  ignore_failure(volume_of(to, &to_volume));
   if (from_volume != to_volume) return Status::failed("Invalid cross-device link");
   files.name(to, files.file_of(from));
   return Status();
@@ -297,8 +299,9 @@ Status MemoryEnv::probe_link(const std::string& from, const std::string& to) {
   if (Status parent = check_parent(to); !parent.ok()) return parent;
   if (!links) return Status::failed("Links not supported");
   std::string from_volume, to_volume;
-  volume_of(from, &from_volume);
-  volume_of(to, &to_volume);
+  // Either folder missing was refused above.
+  ignore_failure(volume_of(from, &from_volume));
+  ignore_failure(volume_of(to, &to_volume));
   if (from_volume != to_volume) return Status::failed("Invalid cross-device link");
   return Status();
 }

@@ -20,8 +20,8 @@ FileId written(MemoryEnv* env, const std::string& path, const std::string& bytes
 // Writes, syncs and closes `path`.
 void synced(MemoryEnv* env, const std::string& path, const std::string& bytes) {
   FileId file = written(env, path, bytes);
-  env->sync(file);
-  env->close(file);
+  EXPECT_TRUE(env->sync(file).ok());
+  EXPECT_TRUE(env->close(file).ok());
 }
 
 std::map<std::string, std::string> listing(const MemoryEnv& env) {
@@ -44,7 +44,7 @@ TEST(MemoryEnv, ALinkIsASecondNameOfTheSameFile) {
   ASSERT_TRUE(env.remove("A").ok());
   EXPECT_EQ(listing(env), (std::map<std::string, std::string>{{"B", "new"}}));
   // Renaming one name of a file over another of the same file changes nothing.
-  env.link("B", "C");
+  EXPECT_TRUE(env.link("B", "C").ok());
   EXPECT_TRUE(env.rename("B", "C").ok());
   EXPECT_EQ(listing(env), (std::map<std::string, std::string>{{"B", "new"}, {"C", "new"}}));
 
@@ -62,9 +62,9 @@ TEST(MemoryEnv, AnOpenFileKeepsItsBytesWhenItsNameGoes) {
   ASSERT_TRUE(env.rename("NEW", "OLD").ok());
   char buffer[16];
   std::size_t got = 0;
-  env.read(in, buffer, sizeof buffer, &got);
+  EXPECT_TRUE(env.read(in, buffer, sizeof buffer, &got).ok());
   EXPECT_EQ(std::string(buffer, got), "old bytes");
-  env.close(in);
+  EXPECT_TRUE(env.close(in).ok());
   EXPECT_EQ(listing(env), (std::map<std::string, std::string>{{"OLD", "new bytes"}}));
 }
 
@@ -81,66 +81,68 @@ TEST(MemoryEnv, APowerCutLosesUnsyncedBytesPerFileAndUnsyncedNamesPerDirectory) 
       {"a new file synced, then its directory",
        [](MemoryEnv* env) {
          synced(env, "N", "n");
-         env->sync_parent("N");
+         EXPECT_TRUE(env->sync_parent("N").ok());
        },
        {{"D", "durable"}, {"N", "n"}}},
       {"a new name synced, the file's bytes not",
        [](MemoryEnv* env) {
-         env->close(written(env, "N", "n"));
-         env->sync_parent("N");
+         EXPECT_TRUE(env->close(written(env, "N", "n")).ok());
+         EXPECT_TRUE(env->sync_parent("N").ok());
        },
        {{"D", "durable"}, {"N", ""}}},
       {"a second name shares the file's unsynced bytes",
        [](MemoryEnv* env) {
          FileId file = written(env, "W", "w");
-         env->link("W", "S");
-         env->sync_parent("S");
-         env->close(file);
+         EXPECT_TRUE(env->link("W", "S").ok());
+         EXPECT_TRUE(env->sync_parent("S").ok());
+         EXPECT_TRUE(env->close(file).ok());
        },
        {{"D", "durable"}, {"S", ""}, {"W", ""}}},
       {"synced through one name, durable under the other",
        [](MemoryEnv* env) {
-         env->link("D", "S");
-         env->sync_parent("S");
+         EXPECT_TRUE(env->link("D", "S").ok());
+         EXPECT_TRUE(env->sync_parent("S").ok());
          env->files["S"] = "both";
          FileId file = no_file;
-         env->open_read("S", &file);
-         env->sync(file);
-         env->close(file);
+         EXPECT_TRUE(env->open_read("S", &file).ok());
+         EXPECT_TRUE(env->sync(file).ok());
+         EXPECT_TRUE(env->close(file).ok());
        },
        {{"D", "both"}, {"S", "both"}}},
       {"a rename over a file, its directory not synced",
        [](MemoryEnv* env) {
          synced(env, "N", "n");
-         env->sync_parent("N");
-         env->rename("N", "D");
+         EXPECT_TRUE(env->sync_parent("N").ok());
+         EXPECT_TRUE(env->rename("N", "D").ok());
        },
        {{"D", "durable"}, {"N", "n"}}},
       {"a rename over a file, then its directory",
        [](MemoryEnv* env) {
          synced(env, "N", "n");
-         env->rename("N", "D");
-         env->sync_parent("D");
+         EXPECT_TRUE(env->rename("N", "D").ok());
+         EXPECT_TRUE(env->sync_parent("D").ok());
        },
        {{"D", "n"}}},
-      {"a removal, its directory not synced", [](MemoryEnv* env) { env->remove("D"); }, {{"D", "durable"}}},
+      {"a removal, its directory not synced",
+       [](MemoryEnv* env) { EXPECT_TRUE(env->remove("D").ok()); },
+       {{"D", "durable"}}},
       {"a removal, then its directory",
        [](MemoryEnv* env) {
-         env->remove("D");
-         env->sync_parent("D");
+         EXPECT_TRUE(env->remove("D").ok());
+         EXPECT_TRUE(env->sync_parent("D").ok());
        },
        {}},
       {"only the synced directory keeps its new names",
        [](MemoryEnv* env) {
          synced(env, "N", "n");
          synced(env, "sub/N", "s");
-         env->sync_parent("sub/N");
+         EXPECT_TRUE(env->sync_parent("sub/N").ok());
        },
        {{"D", "durable"}, {"sub/N", "s"}}},
       {"a rename between directories is durable at both ends at once",
        [](MemoryEnv* env) {
-         env->rename("D", "sub/D");
-         env->sync_parent("sub/D");
+         EXPECT_TRUE(env->rename("D", "sub/D").ok());
+         EXPECT_TRUE(env->sync_parent("sub/D").ok());
        },
        {{"sub/D", "durable"}}},
   };

@@ -21,7 +21,7 @@ std::string read_article(MemoryEnv* env, const std::string& path) {
   std::string text;
   for (int c; (c = stream->get()) >= 0;) text.push_back(static_cast<char>(c));
   EXPECT_FALSE(stream->failed());
-  env->close(file);
+  EXPECT_TRUE(env->close(file).ok());
   return text;
 }
 
@@ -173,7 +173,9 @@ TEST(Utf8Article, AFileWithNulBytesInMostLinesIsRefusedAsNoText) {
       EXPECT_EQ(status.reason, "not text in a form QUIREL knows (NUL bytes in most lines)") << c.name;
       EXPECT_EQ(env.open_count(), 0u) << c.name;
     }
-    if (file != no_file) env.close(file);
+    if (file != no_file) {
+      EXPECT_TRUE(env.close(file).ok());
+    }
   }
 }
 
