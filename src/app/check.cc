@@ -3,7 +3,6 @@
 #include <memory>
 #include <optional>
 #include <string_view>
-#include <utility>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "io/text_reader.h"
 #include "newspaper/article_date.h"
 #include "newspaper/layout.h"
+#include "newspaper/pair_reader.h"
 #include "pair/incoming_folder.h"
 #include "pair/own_files.h"
 #include "pair/replacement.h"
@@ -88,96 +88,6 @@ void list_settings(Report* report, const NewsConfig& c) {
     report->line("  line " + padded(std::to_string(i + 1), 3) + padded(names[i], 21) + values[i]);
 }
 
-// The first characters of a line that are kept: enough for a box top, its
-// headline and the end mark. The rest of a line is compared as it is read,
-// never held.
-constexpr std::size_t kept_characters = 256;
-
-bool line_end(int c) { return c == -1 || c == '\n'; }
-
-// The characters of a colour line with its colour sequences (ESC [ ...
-// letter) left out; -1 or '\n' at the line's end.
-class VisibleText {
- public:
-  explicit VisibleText(TextReader* reader) : reader_(reader) {}
-  int next() {
-    if (pending_ != no_character) return std::exchange(pending_, no_character);
-    for (;;) {
-      int c = reader_->get();
-      if (c != static_cast<unsigned char>(layout::escape)) return c;
-      int d = reader_->get();
-      if (d != '[') {
-        pending_ = d;
-        return c;
-      }
-      int e;
-      do e = reader_->get();
-      while (!line_end(e) && !(e >= 0x40 && e <= 0x7E));
-      if (line_end(e)) return e;
-    }
-  }
-
- private:
-  static constexpr int no_character = -2;
-  TextReader* reader_;
-  int pending_ = no_character;
-};
-
-// One line of each newspaper, read a character at a time and compared as
-// it goes.
-struct LinePair {
-  bool plain_line = false, colour_line = false;  // each newspaper had a line here
-  std::string plain_start, colour_start;         // their first characters, the colour one without colours
-  bool same = false;                             // the same text (see below)
-};
-
-// Reads the next line pair into *out, whose strings keep their room from one
-// line to the next. `same` tells whether the colour line carries its plain
-// line's text: the clear-screen lines differ by design, and so may the
-// stamps of a box top, which each file takes from the clock anew.
-void read_line_pair(TextReader* plain, TextReader* colour, LinePair* out) {
-  LinePair& pair = *out;
-  pair.plain_start.clear();
-  pair.colour_start.clear();
-  pair.same = false;
-  VisibleText visible(colour);
-  int p = plain->get(), c = visible.next();
-  pair.plain_line = p != -1;
-  pair.colour_line = c != -1;
-  std::size_t at = 0, difference = std::string::npos;
-  bool plain_done = line_end(p), colour_done = line_end(c);
-  while (!plain_done || !colour_done) {
-    if (!plain_done && pair.plain_start.size() < kept_characters) pair.plain_start.push_back(static_cast<char>(p));
-    if (!colour_done && pair.colour_start.size() < kept_characters) pair.colour_start.push_back(static_cast<char>(c));
-    if (difference == std::string::npos && (plain_done || colour_done || p != c)) difference = at;
-    ++at;
-    if (!plain_done) plain_done = line_end(p = plain->get());
-    if (!colour_done) colour_done = line_end(c = visible.next());
-  }
-  if (pair.plain_line != pair.colour_line) return;
-  if (pair.plain_start == layout::plain_clear_screen) {
-    pair.same = pair.colour_start.empty();
-  } else if (is_box_top(pair.plain_start) && is_box_top(pair.colour_start)) {
-    pair.same = difference >= pair.plain_start.find(layout::date_marker);
-  } else {
-    pair.same = difference == std::string::npos;
-  }
-}
-
-// The headline of a box's middle line: between "╣ " and " ╠".
-std::string headline_of(const std::string& middle) {
-  std::size_t start = middle.find(layout::middle_left);
-  std::size_t end = middle.rfind(layout::middle_right);
-  if (start == std::string::npos || end == std::string::npos || end < start + 2) return middle;
-  return middle.substr(start + 2, end - start - 3);
-}
-
-std::string date_text(const std::string& box_top) {
-  std::size_t at = box_top.find(layout::date_marker);
-  std::string rest = box_top.substr(at + layout::date_marker.size());
-  return rest.substr(0, rest.find(' '));
-}
-
 // Where a newspaper goes, as the replacement will put it there: by a second
 // name of the working copy and a rename where the system gives one there
 // (asked, not guessed from the volume: FAT and many shares give none), else
@@ -213,6 +123,10 @@ struct PairState {
   long plain_end_mark = 0, colour_end_mark = 0;
 };
 
+// The first characters of a line that the list reads: enough for a box top
+// and its headline.
+constexpr std::size_t kept_characters = 256;
+
 // Streams both newspapers in step: every article of the plain one is
 // listed as it is met, and the pair compared line by line.
 std::optional<Status> read_pair(Report* report, const NewsConfig& config, const LocalTime& today, TextReader* plain,
@@ -221,22 +135,14 @@ std::optional<Status> read_pair(Report* report, const NewsConfig& config, const 
                std::to_string(config.keep_days) + " days kept):");
   bool dropping = false, any = false;
   std::optional<std::string> box_top;  // of the article whose middle line comes next
-  LinePair line;
-  for (;;) {
-    read_line_pair(plain, colour, &line);
-    if (plain->failed()) return plain->error().about(config.plain_path);
-    if (colour->failed()) return colour->error().about(config.colour_path);
-    if (!line.plain_line && !line.colour_line) break;
+  PairReader pair(plain, colour);
+  while (pair.next()) {
     if (report->cut_off()) break;
-    if (line.plain_line) ++state->plain_lines;
-    if (line.colour_line) ++state->colour_lines;
-    long number = std::max(state->plain_lines, state->colour_lines);
-    if (state->first_difference == 0 && !line.same) state->first_difference = number;
-    const std::string mark(1, layout::end_mark);
-    if (line.plain_line && state->plain_end_mark == 0 && line.plain_start == mark)
-      state->plain_end_mark = state->plain_lines;
-    if (line.colour_line && state->colour_end_mark == 0 && line.colour_start == mark)
-      state->colour_end_mark = state->colour_lines;
+    const LinePair& line = pair.pair();
+    if (line.plain.present()) ++state->plain_lines;
+    if (line.colour.present()) ++state->colour_lines;
+    if (line.plain.kind == LineKind::end_mark && state->plain_end_mark == 0) state->plain_end_mark = line.number;
+    if (line.colour.kind == LineKind::end_mark && state->colour_end_mark == 0) state->colour_end_mark = line.number;
     if (box_top) {
       std::string_view date = std::string_view(*box_top).substr(box_top->find(layout::date_marker));
       int year, month, day;
@@ -244,13 +150,15 @@ std::optional<Status> read_pair(Report* report, const NewsConfig& config, const 
       long age = article_age(date, today);
       if (age > config.keep_days) dropping = true;
       std::string when = readable ? padded(age_text(age), 13) + " " : "date unreadable, counted as today's  ";
-      report->line("  " + padded(printable(date_text(*box_top)), 11) + when + (dropping ? "dropped  " : "kept     ") +
-                   cp437::printable_utf8(headline_of(line.plain_start)));
+      report->line("  " + padded(printable(date_as_written(*box_top)), 11) + when +
+                   (dropping ? "dropped  " : "kept     ") + cp437::printable_utf8(headline_of(line.plain.text.substr(0, kept_characters))));
       any = true;
       box_top.reset();
     }
-    if (line.plain_line && is_box_top(line.plain_start)) box_top = line.plain_start;
+    if (line.plain.starts_article()) box_top = std::string(line.plain.text.substr(0, kept_characters));
+    if (!pair.same_text() && state->first_difference == 0) state->first_difference = line.number;
   }
+  if (pair.failed()) return pair.error().about(pair.failed_plain() ? config.plain_path : config.colour_path);
   if (!any) report->line("  none");
   return std::nullopt;
 }

@@ -176,6 +176,46 @@ TEST_F(E2ECheck, APairMadeOutOfStepByHandIsReported) {
   EXPECT_TRUE(has_line_starting(longer.out, "  out of step from line ")) << longer.out;
 }
 
+// The out-of-step line is the first that differs, however many follow.
+TEST_F(E2ECheck, APairOutOfStepIsNamedByItsFirstDifferingLine) {
+  post("First");
+  post("Second");
+  std::string plain = box.read("NEWS.BBS");
+  for (std::size_t at = plain.find("A body line."); at != std::string::npos; at = plain.find("A body line.", at + 1))
+    plain.replace(at, 12, "A body line, edited.");
+  box.write("NEWS.BBS", plain);
+  Result r = check();
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_TRUE(has_line(r.out, "  out of step from line 7: the two newspapers do not carry the same text there"))
+      << r.out;
+}
+
+// What QUIREL itself wrote is in step: an article's own colour sequences
+// stand in both newspapers, and the two stamps of a box may be a minute
+// apart (each newspaper takes the clock anew).
+TEST_F(E2ECheck, APairQuirelWroteIsInStepWithAnArticlesSequencesAndStampsAMinuteApart) {
+  box.write("a.txt", "Big \x1B[1mnews\x1B[0m\r\nA \x1B[1;33mbold\x1B[0m body line.\r\n\x1B[5Cmoved on\r\n");
+  ASSERT_EQ(run_quirel(box.dir(), {"a.txt"}).status, 0);
+  Result r = check();
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(has_line(r.out, "  in step: the same text line for line, colours aside")) << r.out;
+
+  const std::string colour = box.read("NEWS.CLR");
+  const std::size_t time = colour.find("Time: ");
+  ASSERT_NE(time, std::string::npos);
+  const std::size_t end = colour.find("\r\n", time);
+  // The same time a minute later (or earlier at the hour's last minute).
+  std::string stamp = colour.substr(time, end - time);
+  const std::size_t colon = stamp.find(':', 6);
+  const int minute = std::stoi(stamp.substr(colon + 1, 2));
+  const int other = minute == 59 ? 58 : minute + 1;
+  stamp.replace(colon + 1, 2, std::string(1, static_cast<char>('0' + other / 10)) + static_cast<char>('0' + other % 10));
+  box.write("NEWS.CLR", colour.substr(0, time) + stamp + colour.substr(end));
+  Result apart = check();
+  EXPECT_EQ(apart.status, 0) << apart.out << apart.err;
+  EXPECT_TRUE(has_line(apart.out, "  in step: the same text line for line, colours aside")) << apart.out;
+}
+
 TEST_F(E2ECheck, APendingReplacementOrLeftoverIsAWarningAndADamagedMarkerAFailure) {
   post("First");
   box.write("QUIREL.CMT", "NEWS.BBS.quirel-new\r\nNEWS.BBS\r\nNEWS.CLR.quirel-new\r\nNEWS.CLR\r\n");

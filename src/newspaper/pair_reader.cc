@@ -1,0 +1,235 @@
+#include "newspaper/pair_reader.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "newspaper/ansi_sequence.h"
+#include "newspaper/article_date.h"
+#include "newspaper/layout.h"
+
+namespace quirel {
+namespace {
+
+bool begins_headline(std::string_view text) {
+  return text.size() > layout::middle_lead_rules && text[layout::middle_lead_rules] == layout::middle_left &&
+         text.substr(0, layout::middle_lead_rules).find_first_not_of(layout::rule) == std::string_view::npos;
+}
+
+bool begins_box_bottom(std::string_view text) {
+  return text.size() > layout::box_indent && text[layout::box_indent] == layout::bottom_left &&
+         text.substr(0, layout::box_indent).find_first_not_of(' ') == std::string_view::npos;
+}
+
+// The kind of a line below the title block, by its text and the kind of the
+// line above it in the same newspaper.
+LineKind kind_of(std::string_view text, LineKind before) {
+  if (is_box_top(text)) return LineKind::box_top;
+  if (before == LineKind::box_top && begins_headline(text)) return LineKind::headline;
+  if (before == LineKind::headline && begins_box_bottom(text)) return LineKind::box_bottom;
+  if (text.size() == 1 && text[0] == layout::end_mark) return LineKind::end_mark;
+  if (text.empty()) return LineKind::empty;
+  return LineKind::body;
+}
+
+// The kind of the last line of `lines` (whole lines, each with its line end),
+// as the lines before it decide it; `colour` lines are read without their
+// sequences. Only the last three lines can matter.
+LineKind kind_of_last(std::string_view lines, bool colour) {
+  std::vector<std::string_view> last;
+  std::size_t end = lines.size();
+  while (end > 0 && last.size() < 3) {
+    std::size_t start = lines.rfind('\n', end - 2);
+    start = start == std::string_view::npos ? 0 : start + 1;
+    std::string_view line = lines.substr(start, end - start);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    last.insert(last.begin(), line);
+    end = start;
+  }
+  LineKind kind = LineKind::body;
+  for (std::string_view line : last) kind = colour ? kind_of(ansi::visible_text(line), kind) : kind_of(line, kind);
+  return kind;
+}
+
+}  // namespace
+
+std::string headline_of(std::string_view middle) {
+  std::size_t start = middle.find(layout::middle_left);
+  std::size_t end = middle.rfind(layout::middle_right);
+  if (start == std::string_view::npos || end == std::string_view::npos || end < start + 2) return std::string(middle);
+  return std::string(middle.substr(start + 2, end - start - 3));
+}
+
+std::string date_as_written(std::string_view box_top) {
+  std::size_t at = box_top.find(layout::date_marker);
+  if (at == std::string_view::npos) return std::string();
+  std::string_view rest = box_top.substr(at + layout::date_marker.size());
+  return std::string(rest.substr(0, rest.find(' ')));
+}
+
+PairReader::PairReader(TextReader* plain, TextReader* colour) : plain_(plain), colour_(colour) {}
+
+void PairReader::classify(std::string_view start, bool plain, NewspaperLine* line) {
+  LineKind& before = plain ? plain_before_ : colour_before_;
+  if (plain) {
+    line->text = start;
+  } else {
+    colour_text_.clear();
+    ansi::SequenceReader sequences;
+    ansi::append_visible(start, &sequences, &colour_text_);
+    // A sequence cut off at the end of what is shown may go on beyond it.
+    if (start.size() < TextReader::line_start_limit) ansi::finish_line(&sequences, &colour_text_);
+    line->text = colour_text_;
+  }
+  if (title_lines_left_ > 0) {
+    const bool clear = pair_.number == 1 && start == (plain ? layout::plain_clear_screen : layout::colour_clear_screen);
+    line->kind = clear ? LineKind::clear_screen : LineKind::title;
+  } else {
+    line->kind = kind_of(line->text, before);
+  }
+  if (line->kind == LineKind::box_top) line->date = date_as_written(line->text);
+  if (line->kind == LineKind::headline) line->headline = headline_of(line->text);
+  before = line->kind;
+}
+
+bool PairReader::next() {
+  pair_.plain = NewspaperLine();
+  pair_.colour = NewspaperLine();
+  std::string_view plain_start, colour_start;
+  const bool plain_line = plain_->start_line(&plain_start);
+  const bool colour_line = colour_->start_line(&colour_start);
+  if (failed() || (!plain_line && !colour_line)) return false;
+  ++pair_.number;
+  // The title block is as long as the plain newspaper makes it: the
+  // clear-screen line when it begins with one, the title line and the empty
+  // lines after it.
+  if (pair_.number == 1)
+    title_lines_left_ = 1 + layout::title_spacing_lines + (plain_line && plain_start == layout::plain_clear_screen);
+  if (plain_line) classify(plain_start, true, &pair_.plain);
+  else plain_before_ = LineKind::none;
+  if (colour_line) classify(colour_start, false, &pair_.colour);
+  else colour_before_ = LineKind::none;
+  if (title_lines_left_ > 0) --title_lines_left_;
+  return true;
+}
+
+namespace {
+
+// One newspaper's line read on through get(), its text without sequences
+// coming out a few characters at a time.
+struct VisibleStream {
+  TextReader* reader;
+  bool done;  // the line end is read, or there was no line
+  ansi::SequenceReader sequences;
+  std::string pending;  // characters not compared yet
+  std::size_t next = 0;
+
+  // True while a character is pending; reads on when none is.
+  bool more() {
+    while (next == pending.size() && !done) {
+      pending.clear();
+      next = 0;
+      const int c = reader->get();
+      if (c == -1 || c == '\n') {
+        ansi::finish_line(&sequences, &pending);
+        done = true;
+      } else {
+        const char byte = static_cast<char>(c);
+        ansi::append_visible(std::string_view(&byte, 1), &sequences, &pending);
+      }
+    }
+    return next < pending.size();
+  }
+  void finish() {
+    if (!done) reader->skip_line();
+    done = true;
+  }
+};
+
+}  // namespace
+
+bool PairReader::same_text() {
+  const NewspaperLine& plain = pair_.plain;
+  const NewspaperLine& colour = pair_.colour;
+  if (plain.present() != colour.present()) {
+    skip();
+    return false;
+  }
+  if (plain.kind == LineKind::clear_screen && colour.kind == LineKind::clear_screen) {
+    skip();
+    return true;
+  }
+  // A box top's stamps may differ: the lines need the same text up to them.
+  const std::size_t tolerated_from = plain.starts_article() && colour.starts_article()
+                                         ? plain.text.find(layout::date_marker)
+                                         : std::string_view::npos;
+  VisibleStream p{plain_, false, {}, {}, 0};
+  VisibleStream c{colour_, false, {}, {}, 0};
+  std::size_t at = 0;
+  bool same = true;
+  for (;; ++at) {
+    const bool p_more = p.more(), c_more = c.more();
+    if (!p_more && !c_more) break;
+    if (p_more != c_more || p.pending[p.next] != c.pending[c.next]) {
+      same = at >= tolerated_from;
+      break;
+    }
+    ++p.next;
+    ++c.next;
+  }
+  p.finish();
+  c.finish();
+  return same;
+}
+
+void PairReader::skip_title_block() {
+  while ((pair_.number == 0 || title_lines_left_ > 0) && next()) skip();
+}
+
+void PairReader::copy(TextWriter* plain, TextWriter* colour) {
+  if (pair_.plain.present())
+    plain_->copy_line(plain);
+  else
+    plain->end_line();
+  if (pair_.colour.present())
+    colour_->copy_line(colour);
+  else
+    colour->end_line();
+}
+
+void PairReader::skip() {
+  if (pair_.plain.present()) plain_->skip_line();
+  if (pair_.colour.present()) colour_->skip_line();
+}
+
+long PairReader::copy_run(TextWriter* plain_out, TextWriter* colour_out,
+                          const std::function<bool(std::string_view box_top)>& stop, long* box_tops) {
+  *box_tops = 0;
+  if (title_lines_left_ > 0 || pair_.number == 0) return 0;
+  std::vector<const char*> passed;  // where the box tops the run went by begin
+  const TextReader::LineMark article_start{layout::box_indent, layout::top_left,
+                                           [&stop, &passed](std::string_view line) {
+                                             if (!is_box_top(line)) return false;
+                                             if (stop(line)) return true;
+                                             passed.push_back(line.data());
+                                             return false;
+                                           }};
+  // The colour newspaper's lines are the longer: what it has in view is
+  // mostly what limits a run, and the plain one is then counted only once.
+  std::size_t plain_lines = 0, colour_lines = 0;
+  std::string_view colour = colour_->read_ahead_lines(SIZE_MAX, nullptr, &colour_lines);
+  if (colour_lines == 0) return 0;
+  std::string_view plain = plain_->read_ahead_lines(colour_lines, &article_start, &plain_lines);
+  if (plain_lines == 0) return 0;
+  if (plain_lines < colour_lines) colour = colour_->read_ahead_lines(plain_lines, nullptr, &colour_lines);
+  for (const char* top : passed) *box_tops += top < plain.data() + plain.size();
+  plain_before_ = kind_of_last(plain, false);
+  colour_before_ = kind_of_last(colour, true);
+  plain_out->write_raw(plain);
+  colour_out->write_raw(colour);
+  plain_->skip_read(plain.size());
+  colour_->skip_read(colour.size());
+  pair_.number += static_cast<long>(plain_lines);
+  return static_cast<long>(plain_lines);
+}
+
+}  // namespace quirel
