@@ -33,9 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         1 + static_cast<unsigned char>(date[2]) % 28, 12, 0};
   StringSource config_bytes(parts[0]);
   NewsConfig config;
-  Status error;
   // A configuration that is refused runs nothing.
-  if (!read_config(&config_bytes, "QUIREL.CFG", false, &config, &error)) return 0;
+  if (!read_config(&config_bytes, "QUIREL.CFG", false, &config).ok()) return 0;
 
   StringSource old_plain_bytes(parts[1]), old_colour_bytes(parts[2]);
   std::string new_plain, new_colour;

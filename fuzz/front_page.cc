@@ -17,9 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> parts = fuzz::parts_of(data, size, 2);
   StringSource config_bytes(parts[0]);
   NewsConfig config;
-  Status error;
   // A configuration that is refused runs nothing.
-  if (!read_config(&config_bytes, "QUIREL.CFG", false, &config, &error)) return 0;
+  if (!read_config(&config_bytes, "QUIREL.CFG", false, &config).ok()) return 0;
 
   StringSource article_bytes(parts[1]);
   std::string new_plain, new_colour;

@@ -13,8 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   StringSource source(bytes);
   NewsConfig config;
-  Status error;
-  const bool read = read_config(&source, "QUIREL.CFG", false, &config, &error);
+  const Status error = read_config(&source, "QUIREL.CFG", false, &config);
+  const bool read = error.ok();
 
   std::vector<std::string> lines = fuzz::text_lines(bytes);
   // A piece after the last line end is a line only when it holds something.
@@ -55,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   StringSource again(bytes);
   NewsConfig noted;
   std::vector<std::string> warnings;
-  FUZZ_CHECK(read_config(&again, "QUIREL.CFG", false, &noted, &error, &warnings));
+  FUZZ_CHECK(read_config(&again, "QUIREL.CFG", false, &noted, &warnings).ok());
   FUZZ_CHECK(noted.plain_path == config.plain_path && noted.colour_path == config.colour_path &&
              noted.keep_days == config.keep_days && noted.body.foreground == config.body.foreground);
   for (const std::string& warning : warnings) {

@@ -196,10 +196,9 @@ std::optional<Status> describe_incoming(Report* report, Env* env, const NewsConf
 int report_check(Env* env, const std::string& incoming) {
   Report report(env);
   NewsConfig config;
-  Status error;
   std::vector<std::string> warnings;
-  if (!read_config(env, config_file_name, &config, &error, &warnings))
-    return report.fail(Message::unable_read_config, error.reason);
+  if (Status read = read_config(env, config_file_name, &config, &warnings); !read.ok())
+    return report.fail(Message::unable_read_config, read.reason);
   list_settings(&report, config);
   for (const std::string& warning : warnings) report.warn(warning);
 
@@ -224,6 +223,7 @@ int report_check(Env* env, const std::string& incoming) {
   if (!followed.ok()) return report.fail(Message::unable_read_old, followed.reason);
   // The pair is checked and opened as a run does it, by the run's own
   // steps, so that the check and the run cannot disagree.
+  Status error;
   if (std::optional<Message> refused = check_newspapers(env, resolved, &error))
     return report.fail(*refused, as_configured(error.reason, config, resolved));
   WorkingFiles pair;

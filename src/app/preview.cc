@@ -54,8 +54,8 @@ int run_preview(const PreviewOptions& options, Env* env) {
   // The feed is made from the plain newspaper, which has no colours to skip.
   const bool plain = options.plain || options.atom;
   NewsConfig config;
-  Status status;
-  if (!read_config(env, config_file_name, &config, &status)) {
+  Status status = read_config(env, config_file_name, &config);
+  if (!status.ok()) {
     env->console_write_error("quirel: cannot read " + std::string(config_file_name) + " in the working directory" +
                              with_reason(status) + "\n");
     return 1;

@@ -207,7 +207,8 @@ std::optional<Failure> make_newspapers(Run* run, const NewsConfig& configured,
   show_status(&run->status, Message::deleting_renaming);
   // The working copies stay: they are the new newspapers, and with a commit
   // the next run completes the replacement from them.
-  Replacement replaced = replace_newspapers(env, config, move, &error);
+  Replacement replaced = Replacement::not_made;
+  error = replace_newspapers(env, config, move, &replaced);
   // A replacement not made because the run was asked to stop leaves nothing
   // of this run behind.
   drop_working_files(run, replaced != Replacement::not_made || !stop_due(run));
@@ -558,17 +559,16 @@ int run(const std::vector<std::string>& arguments, Env* env) {
     run.status.shown.reset();
   }
   NewsConfig config;
-  Status error;
   std::vector<std::string> warnings;
-  bool read = read_config(env, config_file_name, &config, &error,
-                          run.status.terminal && line.log.empty() ? nullptr : &warnings);
-  if (read) keep_log_off_newspapers(&log.log, config);
+  Status error =
+      read_config(env, config_file_name, &config, run.status.terminal && line.log.empty() ? nullptr : &warnings);
+  if (error.ok()) keep_log_off_newspapers(&log.log, config);
   for (const std::string& warning : warnings) {
     log_line(&log.log, warning);
     if (!run.status.terminal) env->console_write_error(warning + "\n");
   }
   show_status(&run.status, Message::processing_config);
-  if (!read) return fatal_stop(&run, Message::unable_read_config, error.reason);
+  if (!error.ok()) return fatal_stop(&run, Message::unable_read_config, error.reason);
   error = check_web_outputs(env, config, line.web);
   if (!error.ok()) return fatal_stop(&run, Message::unable_write_web, error.reason);
 
@@ -577,7 +577,8 @@ int run(const std::vector<std::string>& arguments, Env* env) {
   // A replacement found committed is the earlier run's article posted: one
   // that cannot be completed yet ends the run as that one ended, with
   // status 3, never as "not posted".
-  Recovery recovery = complete_interrupted_replacement(env, &error);
+  Recovery recovery = Recovery::none;
+  error = complete_interrupted_replacement(env, &recovery);
   if (recovery == Recovery::failed) {
     show_status(&run.status, Message::completing_replacement);
     return fatal_stop(&run, Message::replacement_committed, named_as_configured(env, config, error.reason), true,

@@ -78,35 +78,27 @@ std::int16_t colour_of(bool present, const std::string& line) {
 
 }  // namespace
 
-bool read_config(Env* env, const std::string& path, NewsConfig* config, Status* error,
-                 std::vector<std::string>* warnings) {
+Status read_config(Env* env, const std::string& path, NewsConfig* config, std::vector<std::string>* warnings) {
   FileId file = no_file;
   Status status = env->open_read(path, &file);
-  if (!status.ok()) {
-    *error = status.about(path);
-    return false;
-  }
+  if (!status.ok()) return status.about(path);
   NewsConfig result;
-  bool read = false;
   {
     FileSource source(env, file);
-    read = read_config(&source, path, env->windows_conventions(), &result, error, warnings);
+    status = read_config(&source, path, env->windows_conventions(), &result, warnings);
   }
   Status closed = env->close(file);
-  if (!read) return false;
-  if (!closed.ok()) {
-    *error = closed.about(path);
-    return false;
-  }
+  if (!status.ok()) return status;
+  if (!closed.ok()) return closed.about(path);
   if (warnings)
     for (std::string& warning : *warnings) warning = path + " " + warning;
   adapt_to_code_page(env, &result);
   *config = result;
-  return true;
+  return Status();
 }
 
-bool read_config(ByteSource* source, std::string_view name, bool windows_conventions, NewsConfig* config,
-                 Status* error, std::vector<std::string>* warnings) {
+Status read_config(ByteSource* source, std::string_view name, bool windows_conventions, NewsConfig* config,
+                   std::vector<std::string>* warnings) {
   TextReader reader(source);
   std::string lines[13];
   bool present[13] = {};
@@ -115,10 +107,7 @@ bool read_config(ByteSource* source, std::string_view name, bool windows_convent
     if (i == 0 && lines[0].starts_with(utf8_mark)) lines[0].erase(0, utf8_mark.size());
     if (present[i]) lines[i] = text_of(std::move(lines[i]));
   }
-  if (reader.failed()) {
-    *error = reader.error().about(name);
-    return false;
-  }
+  if (reader.failed()) return reader.error().about(name);
 
   NewsConfig result;
   result.plain_path = path_of(lines[0], windows_conventions);
@@ -132,10 +121,7 @@ bool read_config(ByteSource* source, std::string_view name, bool windows_convent
   }
   result.keep_days = decimal_value(lines[days_line]);
   std::string refused = refusal(name, lines, present, result);
-  if (!refused.empty()) {
-    *error = Status::failed(refused);
-    return false;
-  }
+  if (!refused.empty()) return Status::failed(refused);
   *config = result;
   if (warnings) {
     std::vector<std::string> read(lines, lines + 13);
@@ -155,7 +141,7 @@ bool read_config(ByteSource* source, std::string_view name, bool windows_convent
     }
     *warnings = config_warnings(read, result, beyond, text_of(text));
   }
-  return true;
+  return Status();
 }
 
 }  // namespace quirel

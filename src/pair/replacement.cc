@@ -269,32 +269,26 @@ Status with_second_try(Step step) {
   return status.ok() ? status : step();
 }
 
-// Everything after the commit: the marker's folder synced, so that the
-// marker (and the stages beside it) are durable before anything is moved
-// (the run that wrote it may have stopped before), then steps 3 and 4, each tried once more at once
-// when it fails. Returns the failure that keeps the pair from being put in
-// place; one of step 4 goes to *left. After either the marker stays for the
-// next run to finish.
-Status finish(Env* env, const Commit& commit, Status* left) {
+// What comes after the commit up to the pair in place: the marker's folder
+// synced, so that the marker (and the stages beside it) are durable before
+// anything is moved (the run that wrote it may have stopped before), then
+// step 3, each tried once more at once when it fails. After a failure the
+// marker stays for the next run to finish.
+Status publish_committed(Env* env, const Commit& commit) {
   Status status =
       with_second_try([&] { return env->sync_parent(commit_marker_name).about(commit_marker_name); });
   if (status.ok()) status = with_second_try([&] { return publish(env, commit); });
-  if (!status.ok()) return status;
-  *left = with_second_try([&] { return clean_up(env); });
-  return Status();
+  return status;
 }
 
 // The marker names each stage and its newspaper, a line each, and after
 // them, when an article was posted from a folder, its name and its posted
 // name. One that is not exactly that (empty, cut short, or changed by hand)
 // is not guessed at. Markers of the pair alone are read as before.
-bool read_marker(Env* env, Commit* commit, Status* error) {
+Status read_marker(Env* env, Commit* commit) {
   FileId file = no_file;
   Status status = env->open_read(commit_marker_name, &file);
-  if (!status.ok()) {
-    *error = status.about(commit_marker_name);
-    return false;
-  }
+  if (!status.ok()) return status.about(commit_marker_name);
   TextReader in(std::make_unique<FileSource>(env, file));
   std::vector<std::string> lines;
   std::string line;
@@ -307,28 +301,21 @@ bool read_marker(Env* env, Commit* commit, Status* error) {
   bool whole = (lines.size() == 4 || lines.size() == 6) && ended;
   if (whole && lines.size() == 6) whole = !lines[4].empty() && !lines[5].empty();
   status = close_keeping(env, file, in.error());
-  if (!status.ok()) {
-    *error = status.about(commit_marker_name);
-    return false;
-  }
+  if (!status.ok()) return status.about(commit_marker_name);
   for (std::size_t i = 0; whole && i < 4; i += 2)
     whole = !lines[i + 1].empty() && lines[i] == lines[i + 1] + stage_suffix;
-  if (!whole) {
-    *error = Status::failed("damaged (not two stages and their newspapers)").about(commit_marker_name);
-    return false;
-  }
+  if (!whole) return Status::failed("damaged (not two stages and their newspapers)").about(commit_marker_name);
   for (std::size_t i = 0; i < 4; i += 2) commit->moves.push_back(Move{"", lines[i], lines[i + 1]});
   if (lines.size() == 6) commit->article = ArticleMove{lines[4], lines[5], {}};
-  return true;
+  return Status();
 }
 
 }  // namespace
 
-Replacement replace_newspapers(Env* env, const NewsConfig& config, const ArticleMove* article, Status* error) {
-  if (config.plain_path.empty() || config.colour_path.empty()) {
-    *error = Status::failed("a newspaper path (line 1 or 2) is empty").about(config_file_name);
-    return Replacement::not_made;
-  }
+Status replace_newspapers(Env* env, const NewsConfig& config, const ArticleMove* article, Replacement* made) {
+  *made = Replacement::not_made;
+  if (config.plain_path.empty() || config.colour_path.empty())
+    return Status::failed("a newspaper path (line 1 or 2) is empty").about(config_file_name);
   Commit commit;
   commit.moves = {
       {working_plain_name, config.plain_path + stage_suffix, config.plain_path},
@@ -358,34 +345,32 @@ Replacement replace_newspapers(Env* env, const NewsConfig& config, const Article
     // The failure told is the first; a stage left behind is removed before
     // the next one is made there.
     for (const Move& move : moves) ignore_failure(env->remove(move.stage));
-    *error = status;
-    return Replacement::not_made;
+    return status;
   }
-  Status left;
-  status = finish(env, commit, &left);
-  if (!status.ok()) {
-    *error = status;
-    return Replacement::committed;
-  }
-  return Replacement::done;
+  *made = Replacement::committed;
+  status = publish_committed(env, commit);
+  if (!status.ok()) return status;
+  *made = Replacement::done;
+  // The pair is in place. A working copy or the marker left behind is
+  // removed by the next run, which completes the marker first, and a post
+  // from a folder looks for the marker before each further article.
+  ignore_failure(with_second_try([&] { return clean_up(env); }));
+  return Status();
 }
 
 Status check_commit_marker(Env* env) {
   Status there = env->exists(commit_marker_name);
   if (!there.ok()) return there.about(commit_marker_name);
   Commit commit;
-  Status error;
-  if (!read_marker(env, &commit, &error)) return error;
-  return Status();
+  return read_marker(env, &commit);
 }
 
 Status check_completion(Env* env) {
   Status there = env->exists(commit_marker_name);
   if (there.is_not_found()) return Status();
-  Commit commit;
-  Status error;
   if (!there.ok()) return there.about(commit_marker_name);
-  if (!read_marker(env, &commit, &error)) return error;
+  Commit commit;
+  if (Status read = read_marker(env, &commit); !read.ok()) return read;
   for (const Move& move : commit.moves) {
     Status staged = env->exists(move.stage);
     if (staged.is_not_found()) continue;
@@ -417,25 +402,23 @@ Status check_completion(Env* env) {
   return status;
 }
 
-Recovery complete_interrupted_replacement(Env* env, Status* error) {
+Status complete_interrupted_replacement(Env* env, Recovery* recovery) {
+  *recovery = Recovery::none;
   Status there = env->exists(commit_marker_name);
-  if (there.is_not_found()) return Recovery::none;
+  if (there.is_not_found()) return Status();
+  *recovery = Recovery::unreadable_marker;
+  if (!there.ok()) return there.about(commit_marker_name);
   Commit commit;
-  if (!there.ok()) {
-    *error = there.about(commit_marker_name);
-    return Recovery::unreadable_marker;
-  }
-  if (!read_marker(env, &commit, error)) return Recovery::unreadable_marker;
+  Status status = read_marker(env, &commit);
+  if (!status.ok()) return status;
+  *recovery = Recovery::failed;
+  status = publish_committed(env, commit);
   // A run must not go on while the working copies are still there: they
   // may be second names of the new newspapers.
-  Status left;
-  Status status = finish(env, commit, &left);
-  if (status.ok()) status = left;
-  if (!status.ok()) {
-    *error = status;
-    return Recovery::failed;
-  }
-  return Recovery::completed;
+  if (status.ok()) status = with_second_try([&] { return clean_up(env); });
+  if (!status.ok()) return status;
+  *recovery = Recovery::completed;
+  return Status();
 }
 
 Status replace_file(Env* env, const std::string& path, const std::function<Status(FileId)>& write) {

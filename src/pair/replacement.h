@@ -51,11 +51,11 @@ struct ArticleMove {
 };
 
 // Replaces both newspapers by the closed, synced working copies and, with
-// `article`, moves the article as part of the same commit; on failure the
-// reason is in *error. The working copies stay in every case. A marker that
-// got its name counts as the commit, even when its folder could not be
-// synced after it.
-Replacement replace_newspapers(Env* env, const NewsConfig& config, const ArticleMove* article, Status* error);
+// `article`, moves the article as part of the same commit. *made tells how
+// far it came (done when ok); a failure returns the reason. The working
+// copies stay in every case. A marker that got its name counts as the
+// commit, even when its folder could not be synced after it.
+Status replace_newspapers(Env* env, const NewsConfig& config, const ArticleMove* article, Replacement* made);
 
 enum class Recovery {
   none,               // no marker: nothing was interrupted
@@ -64,9 +64,10 @@ enum class Recovery {
   unreadable_marker,  // the marker cannot be read (damaged, cut short); it stays
 };
 
-// Completes a replacement that a run committed but did not finish; on
-// failure the reason is in *error.
-Recovery complete_interrupted_replacement(Env* env, Status* error);
+// Completes a replacement that a run committed but did not finish. *recovery
+// tells what was found and done (none or completed when ok); a failure
+// returns the reason.
+Status complete_interrupted_replacement(Env* env, Recovery* recovery);
 
 // Puts a new file at `path` the way each newspaper is put in place, so that
 // a reader of `path` finds the old file or the new one, whole, at every

@@ -193,8 +193,9 @@ TEST(PostFrom, AMarkerOfThePairAloneIsCompletedAsBefore) {
   env.files["NEWS.BBS.quirel-new"] = "-new plain\r\n";
   env.files["NEWS.CLR.quirel-new"] = "-new colour\r\n";
   env.files[commit_marker_name] = "NEWS.BBS.quirel-new\r\nNEWS.BBS\r\nNEWS.CLR.quirel-new\r\nNEWS.CLR\r\n";
-  Status error;
-  ASSERT_EQ(complete_interrupted_replacement(&env, &error), Recovery::completed) << error.reason;
+  Recovery recovery = Recovery::none;
+  Status error = complete_interrupted_replacement(&env, &recovery);
+  ASSERT_EQ(recovery, Recovery::completed) << error.reason;
   EXPECT_EQ(env.files["NEWS.BBS"], "-new plain\r\n");
   EXPECT_EQ(env.files["NEWS.CLR"], "-new colour\r\n");
   EXPECT_FALSE(env.files.count(commit_marker_name));
@@ -212,8 +213,9 @@ TEST(PostFrom, ARollForwardLeavesANewArticleOfTheSameNameWaiting) {
   env.files[commit_marker_name] =
       "NEWS.BBS.quirel-new\r\nNEWS.BBS\r\nNEWS.CLR.quirel-new\r\nNEWS.CLR\r\n"
       "incoming/MEETING.TXT\r\nincoming/posted/MEETING-19910601-1545.TXT\r\n";
-  Status error;
-  ASSERT_EQ(complete_interrupted_replacement(&env, &error), Recovery::completed) << error.reason;
+  Recovery recovery = Recovery::none;
+  Status error = complete_interrupted_replacement(&env, &recovery);
+  ASSERT_EQ(recovery, Recovery::completed) << error.reason;
   EXPECT_EQ(env.files["incoming/MEETING.TXT"], "Second meeting\r\nAnother one.\r\n");
   EXPECT_EQ(env.files["incoming/posted/MEETING-19910601-1545.TXT"], articles[0].bytes());
 

@@ -58,8 +58,9 @@ void settle(Scene* scene) {
   scene->success = pair_of(done, *scene);
 
   MemoryEnv completed = scene->before;
-  Status error;
-  EXPECT_NE(complete_interrupted_replacement(&completed, &error), Recovery::failed) << error.reason;
+  Recovery recovery = Recovery::none;
+  Status error = complete_interrupted_replacement(&completed, &recovery);
+  EXPECT_NE(recovery, Recovery::failed) << error.reason;
   scene->fallback = pair_of(completed, *scene);
 
   MemoryEnv refreshed_old = scene->before;

@@ -152,8 +152,7 @@ TEST(ReadConfig, EachSettingIsItsOwnWholeLine) {
     env.files[config_file_name] = c.bytes;
     NewsConfig config;
     config.keep_days = 77;  // anything read over
-    Status error;
-    ASSERT_TRUE(read_config(&env, config_file_name, &config, &error)) << "case: " << c.name;
+    ASSERT_TRUE(read_config(&env, config_file_name, &config).ok()) << "case: " << c.name;
     EXPECT_EQ(describe(config), describe(c.want())) << "case: " << c.name << "\n  file: " << testing::visible(c.bytes, 200);
     EXPECT_EQ(env.open_count(), 0u) << "case: " << c.name;
   }
@@ -178,8 +177,7 @@ TEST(ReadConfig, QuotesAroundAPathAreSyntaxOnWindowsOnly) {
       env.windows = windows;
       env.files[config_file_name] = file_of(example_with(0, q.line));
       NewsConfig config;
-      Status error;
-      ASSERT_TRUE(read_config(&env, config_file_name, &config, &error)) << q.line;
+      ASSERT_TRUE(read_config(&env, config_file_name, &config).ok()) << q.line;
       EXPECT_EQ(config.plain_path, windows ? q.on_windows : q.line) << "line: " << q.line << " windows: " << windows;
       EXPECT_EQ(config.colour_path, "NEWS.CLR");
     }
@@ -189,11 +187,12 @@ TEST(ReadConfig, QuotesAroundAPathAreSyntaxOnWindowsOnly) {
   env.files[config_file_name] = file_of(example_with(1, "\"D:\\NEWS.CLR\""));
   NewsConfig config;
   Status error;
-  ASSERT_TRUE(read_config(&env, config_file_name, &config, &error));
+  ASSERT_TRUE(read_config(&env, config_file_name, &config).ok());
   EXPECT_EQ(config.colour_path, "D:\\NEWS.CLR");
   // Quotes around nothing leave no path.
   env.files[config_file_name] = file_of(example_with(0, "\"\""));
-  EXPECT_FALSE(read_config(&env, config_file_name, &config, &error));
+  error = read_config(&env, config_file_name, &config);
+  EXPECT_FALSE(error.ok());
   EXPECT_EQ(error.reason, "QUIREL.CFG line 1: no path of the plain newspaper");
 }
 
@@ -236,8 +235,8 @@ TEST(ReadConfig, RefusesSettingsThatCannotBeTaken) {
     testing::MemoryEnv env;
     env.files[config_file_name] = c.bytes;
     NewsConfig config = example_config();
-    Status error;
-    EXPECT_FALSE(read_config(&env, config_file_name, &config, &error)) << "case: " << c.name;
+    Status error = read_config(&env, config_file_name, &config);
+    EXPECT_FALSE(error.ok()) << "case: " << c.name;
     EXPECT_EQ(error.reason, c.reason) << "case: " << c.name;
     EXPECT_EQ(describe(config), describe(example_config())) << "case: " << c.name << ": the record is untouched";
     EXPECT_EQ(env.open_count(), 0u) << "case: " << c.name;
@@ -273,8 +272,7 @@ TEST(ReadConfig, PathsOfAUtf8FileAreTakenAsWrittenAndOthersFromTheCodePage) {
       env.windows = windows;
       env.files[config_file_name] = file_of(f.lines);
       NewsConfig config;
-      Status error;
-      ASSERT_TRUE(read_config(&env, config_file_name, &config, &error)) << f.name;
+      ASSERT_TRUE(read_config(&env, config_file_name, &config).ok()) << f.name;
       // On POSIX a path is bytes: always as written.
       EXPECT_EQ(config.plain_path, windows ? f.plain : f.lines[0]) << f.name << " windows: " << windows;
       EXPECT_EQ(config.colour_path, windows ? f.colour : f.lines[1]) << f.name << " windows: " << windows;
@@ -302,8 +300,7 @@ TEST(ReadConfig, FailsWhenTheFileCannotBeOpenedOrRead) {
     testing::MemoryEnv env;
     f.arrange(&env);
     NewsConfig config = example_config();
-    Status error;
-    EXPECT_FALSE(read_config(&env, config_file_name, &config, &error)) << "case: " << f.name;
+    Status error = read_config(&env, config_file_name, &config);
     EXPECT_FALSE(error.ok()) << "case: " << f.name;
     EXPECT_EQ(error.is_not_found(), f.not_found) << "case: " << f.name;
     EXPECT_TRUE(error.reason.starts_with("QUIREL.CFG: ") && error.reason.size() > 12)
@@ -375,10 +372,9 @@ TEST(ReadConfig, WarnsOfEachLineThatIsProbablyAMistakeAndReadsItAsBefore) {
       testing::MemoryEnv env;
       env.files[config_file_name] = file_of(c.lines, line_end);
       NewsConfig quiet, noted;
-      Status error;
       std::vector<std::string> warnings = {"left over"};
-      ASSERT_TRUE(read_config(&env, config_file_name, &quiet, &error)) << "case: " << c.name;
-      ASSERT_TRUE(read_config(&env, config_file_name, &noted, &error, &warnings)) << "case: " << c.name;
+      ASSERT_TRUE(read_config(&env, config_file_name, &quiet).ok()) << "case: " << c.name;
+      ASSERT_TRUE(read_config(&env, config_file_name, &noted, &warnings).ok()) << "case: " << c.name;
       EXPECT_EQ(describe(noted), describe(quiet)) << "case: " << c.name << ": warnings changed the reading";
       std::vector<std::string> want;
       for (const std::string& w : c.warnings) want.push_back("QUIREL.CFG " + w);
