@@ -45,6 +45,14 @@ bool is_colour_sequence(std::string_view sequence) {
 
 void append_visible(std::string_view line, SequenceReader* reader, std::string* out) {
   for (std::size_t i = 0; i < line.size();) {
+    // Text up to the next ESC goes in one piece.
+    if (!reader->holding()) {
+      const std::size_t escape = line.find(layout::escape, i);
+      const std::size_t end = escape == std::string_view::npos ? line.size() : escape;
+      out->append(line.substr(i, end - i));
+      i = end;
+      if (i == line.size()) break;
+    }
     switch (reader->feed(line[i])) {
       case SequenceReader::Step::text:
         out->push_back(line[i]);

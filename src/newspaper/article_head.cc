@@ -2,6 +2,7 @@
 
 #include "newspaper/article_date.h"
 #include "newspaper/layout.h"
+#include "newspaper/pair_reader.h"
 #include "text/cp437.h"
 #include "text/name_uuid.h"
 #include "text/utf8_article.h"
@@ -105,22 +106,15 @@ std::optional<ArticleHead> read_article_head(std::string_view top, std::string_v
   const std::u32string top_chars = characters(top);
   const std::string top_bytes = code_page_bytes(top_chars);
   if (!is_box_top(top_bytes)) return std::nullopt;
-  // The rules between ╔ and ╗ are the headline's length and two.
-  const std::size_t first_rule = layout::box_indent + 1;
-  const std::size_t span = top_bytes.find(layout::top_right, first_rule) - first_rule;
-  if (span < 2) return std::nullopt;
-  const std::size_t length = span - 2;
-
   const std::u32string middle_chars = characters(middle);
   const std::string middle_bytes = code_page_bytes(middle_chars);
-  const std::string lead = std::string(layout::middle_lead_rules, layout::rule) + layout::middle_left + " ";
-  const std::size_t headline_at = lead.size();
-  if (!middle_bytes.starts_with(lead) || middle_bytes.size() < headline_at + length + 2 ||
-      middle_bytes.compare(headline_at + length, 2, std::string{' ', layout::middle_right}) != 0)
-    return std::nullopt;
+  const std::optional<std::string_view> headline = box_headline(top_bytes, middle_bytes);
+  if (!headline) return std::nullopt;
 
   ArticleHead head;
-  head.headline = utf8(std::u32string_view(middle_chars).substr(headline_at, length));
+  // One character a byte: the headline stands at the same place in both.
+  head.headline = utf8(std::u32string_view(middle_chars)
+                           .substr(static_cast<std::size_t>(headline->data() - middle_bytes.data()), headline->size()));
   const std::size_t date_at = top_bytes.find(layout::date_marker) + layout::date_marker.size();
   const std::size_t time_marker = top_bytes.find(layout::time_marker, date_at);
   std::string date_text = top_bytes.substr(date_at, time_marker == std::string::npos ? std::string::npos

@@ -1,5 +1,6 @@
 #include "newspaper/pair_reader.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -10,21 +11,21 @@
 namespace quirel {
 namespace {
 
-bool begins_headline(std::string_view text) {
-  return text.size() > layout::middle_lead_rules && text[layout::middle_lead_rules] == layout::middle_left &&
-         text.substr(0, layout::middle_lead_rules).find_first_not_of(layout::rule) == std::string_view::npos;
-}
-
 bool begins_box_bottom(std::string_view text) {
   return text.size() > layout::box_indent && text[layout::box_indent] == layout::bottom_left &&
          text.substr(0, layout::box_indent).find_first_not_of(' ') == std::string_view::npos;
 }
 
-// The kind of a line below the title block, by its text and the kind of the
-// line above it in the same newspaper.
-LineKind kind_of(std::string_view text, LineKind before) {
+// The part of a box top that its middle line depends on: up to its ╗.
+std::string_view box_of(std::string_view box_top) {
+  return box_top.substr(0, box_top.find(layout::top_right, layout::box_indent) + 1);
+}
+
+// The kind of a line below the title block, by its text, the kind of the
+// line above it in the same newspaper and the last box top there.
+LineKind kind_of(std::string_view text, LineKind before, std::string_view top) {
   if (is_box_top(text)) return LineKind::box_top;
-  if (before == LineKind::box_top && begins_headline(text)) return LineKind::headline;
+  if (before == LineKind::box_top && box_headline(top, text)) return LineKind::headline;
   if (before == LineKind::headline && begins_box_bottom(text)) return LineKind::box_bottom;
   if (text.size() == 1 && text[0] == layout::end_mark) return LineKind::end_mark;
   if (text.empty()) return LineKind::empty;
@@ -34,7 +35,7 @@ LineKind kind_of(std::string_view text, LineKind before) {
 // The kind of the last line of `lines` (whole lines, each with its line end),
 // as the lines before it decide it; `colour` lines are read without their
 // sequences. Only the last three lines can matter.
-LineKind kind_of_last(std::string_view lines, bool colour) {
+LineKind kind_of_last(std::string_view lines, bool colour, std::string* box_top) {
   std::vector<std::string_view> last;
   std::size_t end = lines.size();
   while (end > 0 && last.size() < 3) {
@@ -46,11 +47,33 @@ LineKind kind_of_last(std::string_view lines, bool colour) {
     end = start;
   }
   LineKind kind = LineKind::body;
-  for (std::string_view line : last) kind = colour ? kind_of(ansi::visible_text(line), kind) : kind_of(line, kind);
+  std::string top;
+  for (std::string_view line : last) {
+    const std::string text = colour ? ansi::visible_text(line) : std::string(line);
+    kind = kind_of(text, kind, top);
+    if (kind == LineKind::box_top) top = box_of(text);
+  }
+  if (!top.empty()) *box_top = top;
   return kind;
 }
 
 }  // namespace
+
+std::optional<std::string_view> box_headline(std::string_view top, std::string_view middle) {
+  // The rules between ╔ and ╗ are the headline's length and two.
+  const std::size_t first_rule = layout::box_indent + 1;
+  const std::size_t right = top.find(layout::top_right, first_rule);
+  if (!top.starts_with(std::string(layout::box_indent, ' ') + layout::top_left) || right == std::string_view::npos ||
+      right < first_rule + 2 || top.substr(first_rule, right - first_rule).find_first_not_of(layout::rule) !=
+                                    std::string_view::npos)
+    return std::nullopt;
+  const std::size_t length = right - first_rule - 2;
+  const std::string lead = std::string(layout::middle_lead_rules, layout::rule) + layout::middle_left + " ";
+  if (!middle.starts_with(lead) || middle.size() < lead.size() + length + 2 ||
+      middle.substr(lead.size() + length, 2) != std::string{' ', layout::middle_right})
+    return std::nullopt;
+  return middle.substr(lead.size(), length);
+}
 
 std::string headline_of(std::string_view middle) {
   std::size_t start = middle.find(layout::middle_left);
@@ -70,6 +93,7 @@ PairReader::PairReader(TextReader* plain, TextReader* colour) : plain_(plain), c
 
 void PairReader::classify(std::string_view start, bool plain, NewspaperLine* line) {
   LineKind& before = plain ? plain_before_ : colour_before_;
+  std::string& top = plain ? plain_top_ : colour_top_;
   if (plain) {
     line->text = start;
   } else {
@@ -84,10 +108,13 @@ void PairReader::classify(std::string_view start, bool plain, NewspaperLine* lin
     const bool clear = pair_.number == 1 && start == (plain ? layout::plain_clear_screen : layout::colour_clear_screen);
     line->kind = clear ? LineKind::clear_screen : LineKind::title;
   } else {
-    line->kind = kind_of(line->text, before);
+    line->kind = kind_of(line->text, before, top);
   }
-  if (line->kind == LineKind::box_top) line->date = date_as_written(line->text);
-  if (line->kind == LineKind::headline) line->headline = headline_of(line->text);
+  if (line->kind == LineKind::box_top) {
+    line->date = date_as_written(line->text);
+    top = box_of(line->text);
+  }
+  if (line->kind == LineKind::headline) line->headline = *box_headline(top, line->text);
   before = line->kind;
 }
 
@@ -104,6 +131,8 @@ bool PairReader::next() {
   // lines after it.
   if (pair_.number == 1)
     title_lines_left_ = 1 + layout::title_spacing_lines + (plain_line && plain_start == layout::plain_clear_screen);
+  plain_shown_ = plain_start.size();
+  colour_shown_ = colour_start.size();
   if (plain_line) classify(plain_start, true, &pair_.plain);
   else plain_before_ = LineKind::none;
   if (colour_line) classify(colour_start, false, &pair_.colour);
@@ -162,6 +191,24 @@ bool PairReader::same_text() {
   const std::size_t tolerated_from = plain.starts_article() && colour.starts_article()
                                          ? plain.text.find(layout::date_marker)
                                          : std::string_view::npos;
+  // Lines shown whole are compared as shown; longer ones as they are read.
+  if (plain_shown_ < TextReader::line_start_limit && colour_shown_ < TextReader::line_start_limit) {
+    std::string_view plain_text = plain.text;
+    std::string plain_visible;
+    if (plain_text.find(layout::escape) != std::string_view::npos) {
+      plain_visible = ansi::visible_text(plain_text);
+      plain_text = plain_visible;
+    }
+    const std::string_view colour_text = colour.text;
+    const std::size_t common = std::min(plain_text.size(), colour_text.size());
+    const std::size_t at = static_cast<std::size_t>(
+        std::mismatch(plain_text.begin(), plain_text.begin() + static_cast<std::ptrdiff_t>(common), colour_text.begin())
+            .first -
+        plain_text.begin());
+    const bool same = (at == common && plain_text.size() == colour_text.size()) || at >= tolerated_from;
+    skip();
+    return same;
+  }
   VisibleStream p{plain_, false, {}, {}, 0};
   VisibleStream c{colour_, false, {}, {}, 0};
   std::size_t at = 0;
@@ -222,8 +269,8 @@ long PairReader::copy_run(TextWriter* plain_out, TextWriter* colour_out,
   if (plain_lines == 0) return 0;
   if (plain_lines < colour_lines) colour = colour_->read_ahead_lines(plain_lines, nullptr, &colour_lines);
   for (const char* top : passed) *box_tops += top < plain.data() + plain.size();
-  plain_before_ = kind_of_last(plain, false);
-  colour_before_ = kind_of_last(colour, true);
+  plain_before_ = kind_of_last(plain, false, &plain_top_);
+  colour_before_ = kind_of_last(colour, true, &colour_top_);
   plain_out->write_raw(plain);
   colour_out->write_raw(colour);
   plain_->skip_read(plain.size());

@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,7 +32,7 @@ enum class LineKind {
   clear_screen,  // the first line, when it is the clear-screen line
   title,         // the title line, or one of the two empty lines after it
   box_top,       // a box top with its date: the line that starts an article
-  headline,      // the box's middle line, right after its top
+  headline,      // the box's middle line, right after its top (box_headline)
   box_bottom,    // the box's bottom line, right after its middle
   end_mark,      // the end mark alone on its line
   empty,         // an empty line below the title block
@@ -49,8 +50,7 @@ struct NewspaperLine {
   std::string_view text;
   // A box top's date as written ("12-22-26"), else empty.
   std::string date;
-  // A headline line's headline, as written between "╣ " and " ╠", else
-  // empty.
+  // A headline line's headline (box_headline), else empty.
   std::string headline;
 
   bool present() const { return kind != LineKind::none; }
@@ -124,12 +124,21 @@ class PairReader {
   TextReader* colour_;
   LinePair pair_;
   std::string colour_text_;    // the colour line's text, without sequences
+  std::size_t plain_shown_ = 0, colour_shown_ = 0;  // bytes of the lines' starts in view
   long title_lines_left_ = 0;  // of the title block, as the plain newspaper has it
-  LineKind plain_before_ = LineKind::none, colour_before_ = LineKind::none;  // the kinds above
+  // Of each newspaper: the kind of the line above, and the last box top.
+  LineKind plain_before_ = LineKind::none, colour_before_ = LineKind::none;
+  std::string plain_top_, colour_top_;
 };
 
-// The headline of a box's middle line: between "╣ " and " ╠". The whole
-// line when it has no such part.
+// The headline of the box whose top line is `top`, when `middle` is that
+// box's middle line: six rules, "╣ ", as many characters as the top has
+// rules less two, then " ╠". Both lines in code page 437, without
+// sequences. None for any other pair of lines.
+std::optional<std::string_view> box_headline(std::string_view top, std::string_view middle);
+
+// What a list shows as the headline of a box's middle line: between "╣ "
+// and " ╠", or the whole line when it has no such part.
 std::string headline_of(std::string_view middle);
 
 // The date of a box top as its line writes it: what follows "Date: " up to

@@ -1,5 +1,6 @@
 #include "newspaper/preview_conversion.h"
 
+#include "newspaper/ansi_sequence.h"
 #include "newspaper/layout.h"
 #include "text/cp437.h"
 
@@ -8,12 +9,6 @@ namespace {
 
 constexpr std::string_view terminal_clear = "\x1B[2J\x1B[H";
 constexpr std::string_view colour_reset = "\x1B[0m";
-// An ESC "[" sequence longer than this is taken for text.
-constexpr std::size_t longest_sequence = 32;
-
-// A colour sequence is ESC "[", digits and semicolons, then "m".
-bool colour_parameter(unsigned char b) { return (b >= '0' && b <= '9') || b == ';'; }
-constexpr unsigned char colour_final = 'm';
 
 }  // namespace
 
@@ -43,24 +38,23 @@ void PreviewConversion::clear_screen(std::string* out) {
     skip_line_end_ = true;
 }
 
-void PreviewConversion::sequence_done(std::string* out) {
-  if (sequence_at_start_ && sequence_ == layout::colour_clear_screen) {
+// A whole sequence: the clear screen at the start of the colour newspaper
+// clears, a colour sequence passes, and any other shows as its glyphs.
+void PreviewConversion::sequence_done(std::string_view sequence, std::string* out) {
+  if (sequence_at_start_ && sequence == layout::colour_clear_screen) {
     clear_screen(out);
-  } else if (sequence_.back() == colour_final) {
-    out->append(sequence_);
+  } else if (ansi::is_colour_sequence(sequence)) {
+    out->append(sequence);
     coloured_ = true;
     skip_line_end_ = false;
   } else {
-    return sequence_broken(out);
+    shown_as_text(sequence, out);
   }
-  sequence_.clear();
 }
 
-// An ESC that begins no colour sequence shows as its glyph, and so does what
-// followed it.
-void PreviewConversion::sequence_broken(std::string* out) {
-  for (char c : sequence_) glyph(static_cast<unsigned char>(c), out);
-  sequence_.clear();
+// What begins with ESC and is no sequence shows as its glyphs.
+void PreviewConversion::shown_as_text(std::string_view bytes, std::string* out) {
+  for (char c : bytes) glyph(static_cast<unsigned char>(c), out);
 }
 
 void PreviewConversion::take(unsigned char byte, std::string* out) {
@@ -71,19 +65,22 @@ void PreviewConversion::take(unsigned char byte, std::string* out) {
     if (byte == '\n') return line_end(out);
     glyph('\r', out);
   }
-  if (!sequence_.empty()) {
-    if (sequence_.size() == 1 ? byte == '[' : colour_parameter(byte)) {
-      sequence_.push_back(static_cast<char>(byte));
-      if (sequence_.size() > longest_sequence) sequence_broken(out);
-      return;
+  if (colour_) {
+    if (!sequences_.holding()) sequence_at_start_ = first;
+    switch (sequences_.feed(static_cast<char>(byte))) {
+      case ansi::SequenceReader::Step::text:
+        break;
+      case ansi::SequenceReader::Step::inside:
+        return;
+      case ansi::SequenceReader::Step::complete:
+        return sequence_done(sequences_.held(), out);
+      case ansi::SequenceReader::Step::broken:
+        shown_as_text(sequences_.held(), out);
+        // The byte that broke it is fed again: it may begin a sequence.
+        sequence_at_start_ = false;
+        if (sequences_.feed(static_cast<char>(byte)) == ansi::SequenceReader::Step::inside) return;
+        break;
     }
-    // The clear-screen sequence at the start of the colour newspaper is
-    // the only other one taken whole.
-    if (sequence_.size() > 1 && (byte == colour_final || (byte == 'J' && sequence_at_start_))) {
-      sequence_.push_back(static_cast<char>(byte));
-      return sequence_done(out);
-    }
-    sequence_broken(out);
   }
   switch (byte) {
     case '\r':
@@ -91,11 +88,6 @@ void PreviewConversion::take(unsigned char byte, std::string* out) {
       return;
     case '\n':
       return line_end(out);
-    case static_cast<unsigned char>(layout::escape):
-      if (!colour_) return glyph(byte, out);
-      sequence_.push_back(static_cast<char>(byte));
-      sequence_at_start_ = first;
-      return;
     case static_cast<unsigned char>(layout::form_feed):
       if (first && !colour_) return clear_screen(out);
       return glyph(byte, out);
@@ -111,7 +103,8 @@ void PreviewConversion::convert(std::string_view bytes, std::string* out) {
 void PreviewConversion::finish(std::string* out) {
   if (cr_held_) glyph('\r', out);
   cr_held_ = false;
-  sequence_broken(out);
+  if (sequences_.holding()) shown_as_text(sequences_.held(), out);
+  sequences_.reset();
   if (coloured_) out->append(colour_reset);
   if (line_open_) line_end(out);
 }

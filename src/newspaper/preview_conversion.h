@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "io/text_reader.h"
+#include "newspaper/ansi_sequence.h"
 
 namespace quirel {
 
@@ -18,8 +19,9 @@ namespace quirel {
 // - only the controls of the layout act: a line end (CR LF, or LF alone)
 //   becomes "\n"; in the colour newspaper a colour sequence (ESC "[", digits
 //   and ";", then "m") passes through unchanged, and every other sequence
-//   (a cursor move, the alternate screen, a request the terminal would
-//   answer) shows as its glyphs; the clear-screen line at the start of the
+//   (ansi_sequence.h: a cursor move, the alternate screen, a request the
+//   terminal would answer) and every ESC that begins none shows as its
+//   glyphs; the clear-screen line at the start of the
 //   file (the form feed of the plain newspaper, ESC "[2J" of the colour one)
 //   clears the screen and homes the cursor on a terminal, as a caller's
 //   terminal does, and is left out with its line end otherwise (a pipe into
@@ -40,16 +42,16 @@ class PreviewConversion : public ByteConversion {
   void glyph(unsigned char byte, std::string* out);
   void line_end(std::string* out);
   void clear_screen(std::string* out);
-  void sequence_done(std::string* out);
-  void sequence_broken(std::string* out);
+  void sequence_done(std::string_view sequence, std::string* out);
+  void shown_as_text(std::string_view bytes, std::string* out);
 
   bool colour_;
   bool terminal_;
   bool at_start_ = true;         // no byte taken yet
   bool skip_line_end_ = false;   // the clear-screen line was left out; its line end goes too
   bool cr_held_ = false;         // a CR whose LF may follow
-  std::string sequence_;         // an ESC sequence begun, not yet complete
-  bool sequence_at_start_ = false;
+  ansi::SequenceReader sequences_;  // in the colour newspaper
+  bool sequence_at_start_ = false;  // the sequence held began the file
   bool coloured_ = false;        // a sequence has passed
   bool line_open_ = false;       // text since the last line end
 };
