@@ -240,7 +240,8 @@ check "hardening-check on the three binaries, stack-clash and CF protection" har
 
 # The licence and the changelog where a sysop looks for them: LICENSE's text
 # in the copyright file (DEP-5) and in the zip, CHANGELOG.md as changelog.gz
-# and in the zip, and a Debian changelog entry for every released version.
+# and in the zip, and a Debian changelog entry for every released version;
+# and docs/design.md, to which the README and the manual point, as design.md.gz.
 licence_and_changelog() {
   local docs=$scratch/root/usr/share/doc/quirel top=$scratch/zip/quirel-$version-windows-x64 released ok=0
   grep -qx 'License: Expat' "$docs/copyright" || { echo "the copyright file names no Expat (MIT) licence"; ok=1; }
@@ -248,13 +249,14 @@ licence_and_changelog() {
        <(sed -n '/^Permission/,$p' "$QUIREL_ROOT/LICENSE") || ok=1
   cmp <(tr -d '\r' < "$top/LICENSE.txt") "$QUIREL_ROOT/LICENSE" || ok=1
   cmp <(zcat "$docs/changelog.gz") "$QUIREL_ROOT/CHANGELOG.md" || ok=1
+  cmp <(zcat "$docs/design.md.gz") "$QUIREL_ROOT/docs/design.md" || ok=1
   cmp <(tr -d '\r' < "$top/CHANGELOG.txt") "$QUIREL_ROOT/CHANGELOG.md" || ok=1
   released=$(sed -n 's/^## \([0-9][0-9.]*\) ([0-9-]*)$/\1/p' "$QUIREL_ROOT/CHANGELOG.md")
   [[ "$(head -n 1 <<<"$released")" == "$version" ]] || { echo "CHANGELOG.md's newest release is not $version"; ok=1; }
   diff <(zcat "$docs/changelog.Debian.gz" | sed -n 's/^quirel (\(.*\)-[0-9]*) .*/\1/p') <(echo "$released") || ok=1
   return $ok
 }
-check "the licence and the changelog in the packages and the zip" licence_and_changelog
+check "the licence, the changelog and the design in the packages and the zip" licence_and_changelog
 
 # quirel.exe's version resource and manifest, read back from the zip's
 # quirel.exe with Debian's pefile.
@@ -335,16 +337,14 @@ bumped_version() {
     cmp <(head -c 24 "$scratch/bumped-board/NEWS.CLR") <(printf -- '-\xAF QUIREL Version %s\r\n' "$new") ||
     { echo "the banner or the title line does not carry $new"; head -n 2 "$scratch/bumped-board/run.log"; return 1; }
   # The tree's version as a number of its own, in ASCII or (in quirel.exe's
-  # resources) UTF-16. The README's Performance section is made of measured
-  # figures, one of which may be the same number: there only the version's
-  # own forms (QUIREL 1.04, Version 1.04, quirel_1.04) count.
+  # resources) UTF-16. The measured figures of bench/README.md, one of which
+  # may be the same number, are in no release file.
   /usr/bin/python3 - "$files" "$version" <<'EOF'
 import os, re, sys
 root, old = sys.argv[1], sys.argv[2]
 history = {"changelog", "changelog.Debian", "CHANGELOG.txt"}
 ascii = re.compile(rb"(?<![0-9.])" + re.escape(old.encode()) + rb"(?![0-9])")
 wide = re.compile(rb"(?<![0-9]\x00)" + re.escape(old.encode("utf-16-le")) + rb"(?![0-9]\x00)")
-named = re.compile(rb"(QUIREL |[Vv]ersion:? |quirel[_-]|quirel \()" + re.escape(old.encode()) + rb"(?![0-9])")
 found = []
 for folder, _, names in os.walk(root):
     for name in names:
@@ -352,11 +352,8 @@ for folder, _, names in os.walk(root):
             continue
         path = os.path.join(folder, name)
         data = open(path, "rb").read()
-        figures = False
         for line in data.split(b"\n"):
-            if name == "README.md" and line.startswith(b"## "):
-                figures = line.strip() == b"## Performance"
-            if (named if figures else ascii).search(line):
+            if ascii.search(line):
                 found.append((os.path.relpath(path, root), line[:120]))
         if wide.search(data):
             found.append((os.path.relpath(path, root), b"(UTF-16)"))

@@ -1,9 +1,12 @@
 // The documents that ship with the program against it: the manual page
 // docs/quirel.1 and the Windows zip's README.txt name every option that
 // --help lists and every message of the message table; the page carries the
-// version, and the README shows the batch file the zip ships.
+// version. The README's newspaper, its exit statuses and the tests that
+// docs/design.md points at are held to what they show.
+#include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -134,19 +137,115 @@ TEST(Documents, NameOnlyTheProgramsVersion) {
   }
 }
 
-// examples/news.bat is what the zip ships; the README shows it, indented.
-TEST(Documents, ReadmeShowsTheBatchFileTheZipShips) {
+// examples/news.bat is what the zip ships beside README.txt, which tells a
+// sysop to change its two "set" lines at the top where the folders differ
+// from the ones it names, and to take the "rem " off its "set WEB=" line.
+TEST(Documents, WindowsReadmeSaysWhatTheBatchFileHolds) {
   const std::string batch = source_file("examples/news.bat");
   ASSERT_FALSE(batch.empty()) << "examples/news.bat is missing";
-  std::string shown;
+  std::vector<std::string> sets;
+  bool web_line = false;
   std::istringstream lines(batch);
   for (std::string line; std::getline(lines, line);) {
     EXPECT_TRUE(line.ends_with("\r")) << "examples/news.bat has a line without CR LF: " << line;
     if (line.ends_with("\r")) line.pop_back();
-    shown += "    " + line + "\n";
+    if (line.starts_with("set ")) sets.push_back(line);
+    if (line.starts_with("rem set WEB=")) web_line = true;
   }
-  EXPECT_NE(source_file("README.md").find(shown), std::string::npos)
-      << "README.md does not show examples/news.bat as it is:\n" << shown;
+  ASSERT_GE(sets.size(), 2u) << batch;
+  EXPECT_EQ(sets[0], R"(set "QUIREL=C:\BBS\QUIREL\quirel.exe")");
+  EXPECT_EQ(sets[1], R"(set "NEWS=C:\BBS\NEWS")");
+  EXPECT_TRUE(web_line) << "examples/news.bat has no \"rem set WEB=\" line";
+  const std::string readme = std::regex_replace(source_file("docs/windows-readme.txt"), std::regex(R"(\s+)"), " ");
+  for (const char* said : {R"(for example C:\BBS\QUIREL.)", R"(for example C:\BBS\NEWS,)",
+                           R"(change the two "set" lines at the top of news.bat)", R"(take the "rem " off "set WEB=...")"})
+    EXPECT_NE(readme.find(said), std::string::npos) << "README.txt no longer says: " << said;
+}
+
+// The text between the line `after` and the next line that starts with
+// `fence`, both left out; empty when `after` is not there.
+std::string block_after(const std::string& text, const std::string& after, const std::string& fence) {
+  std::size_t at = text.find("\n" + after + "\n");
+  if (at == std::string::npos) return "";
+  at += after.size() + 2;
+  std::size_t end = text.find("\n" + fence, at - 1);
+  return end == std::string::npos ? "" : text.substr(at, end + 1 - at);
+}
+
+// The README's picture of the bundled example's plain newspaper is the file
+// that stage 70 compares, byte for byte, with what the installed package
+// writes.
+TEST(Documents, ReadmeShowsTheNewspaperOfTheBundledExample) {
+  const std::string readme = source_file("README.md");
+  const std::string section = block_after(readme, "## What it writes", "## ");
+  ASSERT_FALSE(section.empty()) << "README.md has no \"## What it writes\"";
+  const std::string shown = block_after(section, "```", "```");
+  ASSERT_FALSE(shown.empty()) << "the README's \"What it writes\" shows no newspaper";
+  // The file ends at the end mark, which no line end follows; a block of
+  // the README ends its last line.
+  std::string expected = source_file("docs/plain-newspaper.txt");
+  if (!expected.ends_with("\n")) expected += "\n";
+  EXPECT_EQ(shown, expected);
+}
+
+// The README keeps a short table of the exit statuses; the manual is the
+// reference. Both name the same statuses.
+TEST(Documents, ReadmeGivesTheManualsExitStatuses) {
+  std::set<std::string> in_readme, in_manual;
+  const std::string table = block_after(source_file("README.md"), "## Exit status", "## ");
+  const std::regex row(R"(\n\| ([0-9]+)(, ([0-9]+))? \|)");
+  for (auto it = std::sregex_iterator(table.begin(), table.end(), row); it != std::sregex_iterator(); ++it) {
+    in_readme.insert((*it)[1]);
+    if ((*it)[3].matched) in_readme.insert((*it)[3]);
+  }
+  const std::string page = block_after(source_file("docs/quirel.1"), ".SH EXIT STATUS", ".SH ");
+  const std::regex tag(R"(\.TP\n\.BR? ([0-9]+)( ", " ([0-9]+))?\n)");
+  for (auto it = std::sregex_iterator(page.begin(), page.end(), tag); it != std::sregex_iterator(); ++it) {
+    in_manual.insert((*it)[1]);
+    if ((*it)[3].matched) in_manual.insert((*it)[3]);
+  }
+  EXPECT_GE(in_manual.size(), 5u) << page;
+  EXPECT_EQ(in_readme, in_manual) << "README.md's \"Exit status\" and the manual's EXIT STATUS differ";
+}
+
+// docs/design.md copies no count from the tests: its table names the test
+// that tries each claim and the words of the line on which that test prints
+// its figures. Each test named exists, the words are in its source, and no
+// count with a thousands separator (a figure copied by hand) is left.
+TEST(Documents, DesignNamesTestsThatExistAndPrintItsFigures) {
+  const std::string design = source_file("docs/design.md");
+  ASSERT_FALSE(design.empty()) << "docs/design.md is missing";
+  std::vector<std::pair<std::string, std::string>> sources;  // path, text
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(std::string(QUIREL_SOURCE_DIR) + "/tests"))
+    if (entry.path().extension() == ".cc") sources.push_back({entry.path().string(), source_file(
+        std::filesystem::relative(entry.path(), QUIREL_SOURCE_DIR).string())});
+  const std::regex row(R"(\n\|[^\n]*\| `([^`]+)` \| (`([^`]+)`)? *\|)");
+  int rows = 0, figures = 0;
+  for (auto it = std::sregex_iterator(design.begin(), design.end(), row); it != std::sregex_iterator(); ++it, ++rows) {
+    const std::string test = (*it)[1], words = (*it)[3];
+    std::string text;
+    const std::size_t dot = test.find('.');
+    if (test.find('/') != std::string::npos) {
+      text = source_file(test);
+      EXPECT_FALSE(text.empty()) << "docs/design.md names " << test << ", which is not in the tree";
+    } else if (dot != std::string::npos) {
+      const std::regex defined("\\bTEST(_F)?\\(" + test.substr(0, dot) + ", " + test.substr(dot + 1) + "\\)");
+      for (const auto& [path, source] : sources)
+        if (std::regex_search(source, defined)) text = source;
+      EXPECT_FALSE(text.empty()) << "docs/design.md names the test " << test << ", which no file of tests/ defines";
+    } else {
+      ADD_FAILURE() << "docs/design.md names neither a test nor a file: " << test;
+    }
+    if (!words.empty()) {
+      ++figures;
+      EXPECT_NE(text.find(words), std::string::npos) << test << " prints no line with \"" << words << "\"";
+    }
+  }
+  EXPECT_GE(rows, 10) << "docs/design.md's table of tests is missing";
+  EXPECT_GE(figures, 5) << "docs/design.md points at no printed figures";
+  std::smatch copied;
+  EXPECT_FALSE(std::regex_search(design, copied, std::regex(R"(\b[0-9]{1,3}(,[0-9]{3})+\b)")))
+      << "docs/design.md copies the figure " << copied.str() << "; point at the test that prints it";
 }
 
 }  // namespace

@@ -394,7 +394,7 @@ TEST_F(E2EExamples, WindowsEventScriptPostsEachArticleOnce) {
   EXPECT_EQ(box.read("news/www/NEWS.HTM"), page);  // no page after a failed run
 }
 
-// news.bat (shipped in the zip, shown in the README), run by wine's cmd
+// news.bat (shipped in the zip beside README.txt), run by wine's cmd
 // beside quirel.exe: status 0 only when the article is in the newspaper, and
 // after a failure past the commit (a newspaper held open) only once the
 // refresh that completes it is done.
@@ -511,16 +511,11 @@ TEST_F(E2EExamples, WindowsReadmeWorksAsWritten) {
   EXPECT_EQ(tried.status, 0) << tried.out;
   EXPECT_EQ(posted("Club meeting moved"), 1);
 
-  // The scheduled tasks, as written in both READMEs.
+  // The scheduled tasks, as README.txt gives them.
   const std::regex task(R"re(schtasks /Create /TN "([^"]+)" .* /TR "([^"]+)")re");
   std::map<std::string, std::string> tasks;
   for (auto it = std::sregex_iterator(readme.begin(), readme.end(), task); it != std::sregex_iterator(); ++it)
     tasks[(*it)[1]] = (*it)[2];
-  const std::string front_door = read_source_file("README.md");
-  std::map<std::string, std::string> front_door_tasks;
-  for (auto it = std::sregex_iterator(front_door.begin(), front_door.end(), task); it != std::sregex_iterator(); ++it)
-    front_door_tasks[(*it)[1]] = (*it)[2];
-  EXPECT_EQ(front_door_tasks, tasks) << "README.md and README.txt give different tasks";
   ASSERT_EQ(tasks.count("QUIREL newspaper"), 1u) << readme;
   ASSERT_EQ(tasks.count("QUIREL posting"), 1u) << readme;
 
