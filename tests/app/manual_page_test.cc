@@ -5,6 +5,7 @@
 // docs/design.md points at are held to what they show.
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -163,13 +164,13 @@ TEST(Documents, WindowsReadmeSaysWhatTheBatchFileHolds) {
 }
 
 // The text between the line `after` and the next line that starts with
-// `fence`, both left out; empty when `after` is not there.
+// `fence` (or the end), both left out; empty when `after` is not there.
 std::string block_after(const std::string& text, const std::string& after, const std::string& fence) {
   std::size_t at = text.find("\n" + after + "\n");
   if (at == std::string::npos) return "";
   at += after.size() + 2;
   std::size_t end = text.find("\n" + fence, at - 1);
-  return end == std::string::npos ? "" : text.substr(at, end + 1 - at);
+  return end == std::string::npos ? text.substr(at) : text.substr(at, end + 1 - at);
 }
 
 // The README's picture of the bundled example's plain newspaper is the file
@@ -246,6 +247,55 @@ TEST(Documents, DesignNamesTestsThatExistAndPrintItsFigures) {
   std::smatch copied;
   EXPECT_FALSE(std::regex_search(design, copied, std::regex(R"(\b[0-9]{1,3}(,[0-9]{3})+\b)")))
       << "docs/design.md copies the figure " << copied.str() << "; point at the test that prints it";
+}
+
+// HACKING.md's "Source layout" says what each folder of src/ may include;
+// scripts/check-layout holds the code to its own table of the same. The two
+// tables name the same folders with the same rights, the one file of
+// src/config that may use the platform included.
+TEST(Documents, HackingGivesTheLayoutThatCheckLayoutHolds) {
+  const std::string script = source_file("scripts/check-layout");
+  const std::size_t table_at = script.find("MAY_INCLUDE = {");
+  ASSERT_NE(table_at, std::string::npos) << "scripts/check-layout has no MAY_INCLUDE table";
+  const std::string table = script.substr(table_at, script.find("\n}", table_at) - table_at);
+  std::map<std::string, std::set<std::string>> enforced, documented;
+  const std::regex entry(R"re("(\w+)": (set\(\)|\{([^}]*)\}))re"), quoted(R"re("(\w+)")re");
+  for (auto it = std::sregex_iterator(table.begin(), table.end(), entry); it != std::sregex_iterator(); ++it) {
+    const std::string names = (*it)[3];
+    auto& rights = enforced[(*it)[1]];
+    for (auto q = std::sregex_iterator(names.begin(), names.end(), quoted); q != std::sregex_iterator(); ++q)
+      rights.insert((*q)[1]);
+  }
+  ASSERT_GE(enforced.size(), 5u) << table;
+
+  const std::string layout = block_after(source_file("HACKING.md"), "## Source layout", "## ");
+  ASSERT_FALSE(layout.empty()) << "HACKING.md has no \"## Source layout\"";
+  const std::regex row(R"(\n\| `src/(\w+)` \|[^\n]*\| ([^|\n]+) \|)");
+  std::string exceptions;
+  for (auto it = std::sregex_iterator(layout.begin(), layout.end(), row); it != std::sregex_iterator(); ++it) {
+    const std::string folder = (*it)[1];
+    std::string rights = (*it)[2];
+    auto& named = documented[folder];
+    if (rights == "everything") {
+      for (const auto& [other, _] : enforced)
+        if (other != folder) named.insert(other);
+      continue;
+    }
+    if (rights == "nothing of QUIREL") continue;
+    if (std::size_t semicolon = rights.find(';'); semicolon != std::string::npos) {
+      exceptions += rights.substr(semicolon + 1);
+      rights.erase(semicolon);
+    }
+    rights = std::regex_replace(rights, std::regex(R"(\([^)]*\))"), "");
+    static const std::regex word(R"(\w+)");
+    for (auto w = std::sregex_iterator(rights.begin(), rights.end(), word); w != std::sregex_iterator(); ++w)
+      named.insert((*w)[0]);
+  }
+  EXPECT_EQ(documented, enforced) << "HACKING.md's \"Source layout\" and scripts/check-layout differ";
+  // "read_config also platform": the file named, and the folder it may use besides.
+  EXPECT_NE(exceptions.find("read_config also platform"), std::string::npos) << exceptions;
+  EXPECT_NE(script.find(R"("config/read_config.h": {"platform"})"), std::string::npos)
+      << "scripts/check-layout no longer lets read_config use the platform, as HACKING.md says";
 }
 
 }  // namespace
