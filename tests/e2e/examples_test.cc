@@ -593,5 +593,32 @@ TEST_F(E2EExamples, WindowsReadmeWorksAsWritten) {
   EXPECT_EQ(posted("Never posted"), 0);
 }
 
+// The manual's sample of --check, made as the manual says: the bundled
+// example posted on December 5 (its UTF-8 article) and December 12,
+// refreshed on December 18, and checked on December 22, when its first
+// article is 17 days old.
+TEST_F(E2EExamples, TheManualsCheckSampleIsWhatCheckSays) {
+  if (!faketime_available()) GTEST_SKIP() << "faketime is not installed";
+  const std::string page = read_source_file("docs/quirel.1");
+  const std::string start = "$ quirel \\-\\-check\n", end = "$ echo $?\n0\n.EE\n";
+  const std::size_t from = page.find(start), to = page.find(end, from);
+  ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << "docs/quirel.1 shows no --check sample";
+  std::string sample = page.substr(from + start.size(), to - from - start.size());
+  for (const auto& [escape, text] : std::vector<std::pair<std::string, std::string>>{
+           {"\\-", "-"}, {"\\['e]", "\xC3\xA9"}, {"\\[12]", "\xC2\xBD"}})
+    sample = replaced(sample, escape, text);
+
+  Sandbox sample_box;
+  sample_box.write("QUIREL.CFG", read_source_file("examples/QUIREL.CFG"));
+  sample_box.write("article.txt", read_source_file("examples/article.txt"));
+  sample_box.write("article-utf8.txt", read_source_file("examples/article-utf8.txt"));
+  ASSERT_EQ(run_quirel_on(sample_box.dir(), {"article-utf8.txt"}, LocalTime{2026, 12, 5, 10, 0}).status, 0);
+  ASSERT_EQ(run_quirel_on(sample_box.dir(), {"article.txt"}, LocalTime{2026, 12, 12, 10, 0}).status, 0);
+  ASSERT_EQ(run_quirel_on(sample_box.dir(), {}, LocalTime{2026, 12, 18, 10, 0}).status, 0);
+  Result check = run_quirel_on(sample_box.dir(), {"--check"}, LocalTime{2026, 12, 22, 10, 0});
+  EXPECT_EQ(check.status, 0) << check.err;
+  EXPECT_EQ(check.out, sample);
+}
+
 }  // namespace
 }  // namespace quirel::e2e
