@@ -1,6 +1,6 @@
 #include "app/open_files.h"
 
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "pair/own_files.h"
@@ -13,14 +13,11 @@ namespace {
 // Opens an old newspaper. Not found when it does not exist, which is no
 // error. A FIFO is no newspaper: reading it would wait for a writer that
 // never comes, with the lock held against every later run.
-Status open_old(Env* env, const std::string& path, FileId* file, std::unique_ptr<TextReader>* stream) {
-  Status status = env->open_read(path, file);
-  if (status.ok() && env->is_pipe(*file)) {
-    ignore_failure(env->close(*file));  // only read
-    *file = no_file;
-    status = Status::failed("a FIFO or pipe, not a file");
-  }
-  if (status.ok()) *stream = std::make_unique<TextReader>(std::make_unique<FileSource>(env, *file));
+Status open_old(Env* env, const std::string& path, std::unique_ptr<TextReader>* stream) {
+  File file;
+  Status status = File::open_read(env, path, &file);
+  if (status.ok() && file.is_pipe()) status = Status::failed("a FIFO or pipe, not a file");
+  if (status.ok()) *stream = std::make_unique<TextReader>(std::make_unique<FileSource>(std::move(file)));
   return status.about(path);
 }
 
@@ -38,9 +35,10 @@ Status remove_leftover_working_copies(Env* env) {
 }
 
 // The working copy is always a new file.
-Status create_working(Env* env, const char* name, FileId* file, std::unique_ptr<TextWriter>* stream) {
-  Status status = env->create(name, file);
-  if (status.ok()) *stream = std::make_unique<TextWriter>(std::make_unique<FileSink>(env, *file));
+Status create_working(Env* env, const char* name, std::unique_ptr<TextWriter>* stream) {
+  File file;
+  Status status = File::create(env, name, &file);
+  if (status.ok()) *stream = std::make_unique<TextWriter>(std::make_unique<FileSink>(std::move(file)));
   return status.about(name);
 }
 
@@ -53,51 +51,66 @@ std::optional<Message> failed(Message message, const Status& status, Status* err
 // Copies what the pipe `from` (opened as `from_path`) gives, to its end, into
 // a new file `spool`. A pipe that gives nothing at all (its writer failed, or
 // a FIFO that no program writes to) is no article.
-Status spool_pipe(Env* env, FileId from, const std::string& from_path, const char* spool) {
-  FileId out = no_file;
-  Status status = env->create(spool, &out);
+Status spool_pipe(Env* env, const File& from, const std::string& from_path, const char* spool) {
+  File out;
+  Status status = File::create(env, spool, &out);
   if (!status.ok()) return status.about(spool);
-  FileSource source(env, from);
+  FileSource source(&from);
   Status written;
   bool came = false;
   status = read_blocks(&source, [&](std::string_view block) {
     came = true;
-    written = env->write(out, block).about(spool);
+    written = out.write(block).about(spool);
     return written.ok();
   }).about(from_path);
   if (status.ok() && !came)
     status = Status::failed("nothing came through the pipe; its writer wrote no article").about(from_path);
   if (status.ok()) status = written;
-  Status closed = env->close(out).about(spool);
+  Status closed = out.close().about(spool);
   return status.ok() ? closed : status;
 }
 
 // Opens the article. One from a pipe (`make-news | quirel /dev/stdin`) can be
 // read only once, and telling whether it is UTF-8 takes a read of its own:
 // it is spooled to a file first, so memory stays flat however long it is.
-Status open_new_article(Env* env, const std::string& path, WorkingFiles* files) {
-  if (files->article_file != no_file) return read_article(env, files->article_file, &files->article).about(path);
-  FileId probe = no_file;
-  Status status = env->open_read(path, &probe);
-  if (!status.ok()) return status.about(path);
+Status open_new_article(Env* env, const std::string& path, const File* held, WorkingFiles* files) {
+  if (held) return read_article(held, &files->article).about(path);
   std::string source = path;
-  if (env->is_pipe(probe)) {
-    files->article_spooled = true;
-    status = spool_pipe(env, probe, path, article_spool_name);
-    source = article_spool_name;
+  {
+    File probe;
+    Status status = File::open_read(env, path, &probe);
+    if (!status.ok()) return status.about(path);
+    if (probe.is_pipe()) {
+      files->article_spooled = true;
+      status = spool_pipe(env, probe, path, article_spool_name);
+      source = article_spool_name;
+    }
+    if (!status.ok()) return status;
   }
-  ignore_failure(env->close(probe));  // only read
-  if (!status.ok()) return status;
   // A UTF-8 or UTF-16 article is read converted to code page 437.
-  return open_article(env, source, &files->article_file, &files->article).about(source);
+  return open_article(env, source, &files->article).about(source);
 }
 
-// Only for files read, or working copies that are given up: a working copy
-// that is kept was closed, its close checked, by finish_working_copies.
-void close_file(Env* env, FileId* file) {
-  if (*file == no_file) return;
-  ignore_failure(env->close(*file));
-  *file = no_file;
+// Reads `file` as an article once its encoding is known: `file` is the
+// caller's, or kept by the stream.
+Status read_article_of(const File* file, File* kept, std::unique_ptr<TextReader>* stream) {
+  ArticleEncoding encoding = ArticleEncoding::bytes;
+  {
+    FileSource source(file);
+    Status status = check_article_encoding(&source, &encoding);
+    if (!status.ok()) return status;
+  }
+  if (encoding == ArticleEncoding::not_text)
+    return Status::failed("not text in a form QUIREL knows (NUL bytes in most lines)");
+  Status status = file->rewind();
+  if (!status.ok()) return status;
+  std::unique_ptr<ByteSource> source = kept ? std::make_unique<FileSource>(std::move(*kept))
+                                            : std::make_unique<FileSource>(file);
+  if (std::unique_ptr<ByteConversion> conversion = article_conversion(encoding))
+    *stream = std::make_unique<TextReader>(std::move(source), std::move(conversion));
+  else
+    *stream = std::make_unique<TextReader>(std::move(source));
+  return Status();
 }
 
 }  // namespace
@@ -139,52 +152,30 @@ std::string as_configured(std::string_view detail, const NewsConfig& configured,
   return named;
 }
 
-Status read_article(Env* env, FileId file, std::unique_ptr<TextReader>* stream) {
-  ArticleEncoding encoding = ArticleEncoding::bytes;
-  {
-    FileSource source(env, file);
-    Status status = check_article_encoding(&source, &encoding);
-    if (!status.ok()) return status;
-  }
-  if (encoding == ArticleEncoding::not_text)
-    return Status::failed("not text in a form QUIREL knows (NUL bytes in most lines)");
-  Status status = env->rewind(file);
-  if (!status.ok()) return status;
-  if (std::unique_ptr<ByteConversion> conversion = article_conversion(encoding))
-    *stream = std::make_unique<TextReader>(std::make_unique<FileSource>(env, file), std::move(conversion));
-  else
-    *stream = std::make_unique<TextReader>(std::make_unique<FileSource>(env, file));
-  return Status();
+Status read_article(const File* file, std::unique_ptr<TextReader>* stream) {
+  return read_article_of(file, nullptr, stream);
 }
 
-Status open_article(Env* env, const std::string& path, FileId* file, std::unique_ptr<TextReader>* stream) {
-  Status status = env->open_read(path, file);
-  if (!status.ok()) {
-    *file = no_file;
-    return status;
-  }
-  status = read_article(env, *file, stream);
-  if (!status.ok()) {
-    ignore_failure(env->close(*file));  // only read
-    *file = no_file;
-  }
-  return status;
+Status open_article(Env* env, const std::string& path, std::unique_ptr<TextReader>* stream) {
+  File file;
+  Status status = File::open_read(env, path, &file);
+  if (!status.ok()) return status;
+  return read_article_of(&file, &file, stream);
 }
 
 std::optional<Message> open_working_files(Env* env, const NewsConfig& config,
                                           const std::optional<std::string>& article_path, WorkingFiles* files,
-                                          Status* error, FileId held_article) {
-  if (held_article != no_file) files->article_file = held_article;
+                                          Status* error, const File* held_article) {
   if (std::optional<Message> refused = check_newspapers(env, config, error)) return refused;
   Status removed = remove_leftover_working_copies(env);
   if (!removed.ok()) return failed(Message::unable_create_working, removed, error);
   if (article_path) {
-    Status status = open_new_article(env, *article_path, files);
+    Status status = open_new_article(env, *article_path, held_article, files);
     if (!status.ok()) return failed(Message::unable_read_article, status, error);
   }
   if (std::optional<Message> refused = open_old_newspapers(env, config, files, error)) return refused;
-  Status status = create_working(env, working_plain_name, &files->new_plain_file, &files->new_plain);
-  if (status.ok()) status = create_working(env, working_colour_name, &files->new_colour_file, &files->new_colour);
+  Status status = create_working(env, working_plain_name, &files->new_plain);
+  if (status.ok()) status = create_working(env, working_colour_name, &files->new_colour);
   if (!status.ok()) return failed(Message::unable_create_working, status, error);
   return std::nullopt;
 }
@@ -197,9 +188,9 @@ std::optional<Message> check_newspapers(Env* env, const NewsConfig& config, Stat
 }
 
 std::optional<Message> open_old_newspapers(Env* env, const NewsConfig& config, WorkingFiles* files, Status* error) {
-  Status plain = open_old(env, config.plain_path, &files->old_plain_file, &files->old_plain);
+  Status plain = open_old(env, config.plain_path, &files->old_plain);
   if (!plain.ok() && !plain.is_not_found()) return failed(Message::unable_read_old, plain, error);
-  Status colour = open_old(env, config.colour_path, &files->old_colour_file, &files->old_colour);
+  Status colour = open_old(env, config.colour_path, &files->old_colour);
   if (!colour.ok() && !colour.is_not_found()) return failed(Message::unable_read_old, colour, error);
   if (plain.is_not_found() != colour.is_not_found()) {
     const std::string& there = plain.ok() ? config.plain_path : config.colour_path;
@@ -210,24 +201,23 @@ std::optional<Message> open_old_newspapers(Env* env, const NewsConfig& config, W
   return std::nullopt;
 }
 
-bool finish_working_copies(Env* env, WorkingFiles* files, Status* error) {
-  const auto copies = {std::tuple{files->new_plain.get(), &files->new_plain_file, working_plain_name},
-                       std::tuple{files->new_colour.get(), &files->new_colour_file, working_colour_name}};
+bool finish_working_copies(WorkingFiles* files, Status* error) {
+  const auto copies = {std::pair{files->new_plain.get(), working_plain_name},
+                       std::pair{files->new_colour.get(), working_colour_name}};
   // Both are flushed and on their way to the disk before the first sync
   // waits, so that the second one's last blocks are written meanwhile.
   Status flushed[2];
   int i = 0;
-  for (auto [stream, file, name] : copies) {
+  for (auto [stream, name] : copies) {
     flushed[i] = stream->flush();
-    if (flushed[i++].ok()) env->start_writeback(*file);
+    if (flushed[i++].ok()) stream->sink()->start_writeback();
   }
   Status status;
   i = 0;
-  for (auto [stream, file, name] : copies) {
+  for (auto [stream, name] : copies) {
     Status result = flushed[i++];
-    if (result.ok()) result = env->sync(*file);
-    Status closed = env->close(*file);
-    *file = no_file;
+    if (result.ok()) result = stream->sink()->sync();
+    Status closed = stream->sink()->close();
     if (result.ok()) result = closed;
     if (status.ok()) status = result.about(name);
   }
@@ -236,11 +226,14 @@ bool finish_working_copies(Env* env, WorkingFiles* files, Status* error) {
 }
 
 void close_working_files(Env* env, WorkingFiles* files) {
-  if (files->article_held) files->article_file = no_file;
-  files->article_held = false;
-  for (FileId* file : {&files->article_file, &files->new_plain_file, &files->new_colour_file,
-                       &files->old_plain_file, &files->old_colour_file})
-    close_file(env, file);
+  // A file still open was only read, or is a working copy given up after a
+  // failure: its close changes nothing. The working copies' streams stay,
+  // closed, to tell that this run made them.
+  files->article.reset();
+  for (TextWriter* copy : {files->new_plain.get(), files->new_colour.get()})
+    if (copy) ignore_failure(copy->sink()->close());
+  files->old_plain.reset();
+  files->old_colour.reset();
   // A spool left behind is removed by the next run; tried twice so that one
   // hiccup does not leave it.
   if (files->article_spooled && !env->remove(article_spool_name).ok())

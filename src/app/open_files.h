@@ -8,6 +8,7 @@
 #include "app/messages.h"
 #include "config/news_config.h"
 #include "pair/working_files.h"
+#include "platform/file.h"
 
 namespace quirel {
 
@@ -24,12 +25,13 @@ std::string as_configured(std::string_view detail, const NewsConfig& configured,
 // Reads the article open as `file` as a text stream: first through once to
 // tell its encoding, then again from its first byte, converted to code page
 // 437 from UTF-8 or UTF-16. A file that is no text in a known form is
-// refused. On failure returns the reason; `file` stays open.
-Status read_article(Env* env, FileId file, std::unique_ptr<TextReader>* stream);
+// refused. On failure returns the reason. `file` stays the caller's and must
+// outlive the stream.
+Status read_article(const File* file, std::unique_ptr<TextReader>* stream);
 
-// Opens the article at `path` and reads it as read_article does. On failure
-// returns the reason, with nothing left open.
-Status open_article(Env* env, const std::string& path, FileId* file, std::unique_ptr<TextReader>* stream);
+// Opens the article at `path` and reads it as read_article does; the stream
+// keeps the file. On failure returns the reason, with nothing left open.
+Status open_article(Env* env, const std::string& path, std::unique_ptr<TextReader>* stream);
 
 // Opens the article (when `article_path` is given) and the old newspapers,
 // then creates the working copies anew. An old newspaper that does not exist
@@ -38,11 +40,11 @@ Status open_article(Env* env, const std::string& path, FileId* file, std::unique
 // created or a configured path that would collide with a working copy. On
 // failure returns the message to show, with the file and the reason in
 // *error and everything that was opened still open. An article already
-// open (`held_article`, from the incoming folder) is read from that handle;
-// with files->article_held its caller keeps it open and closes it.
+// open (`held_article`, from the incoming folder) is read from that handle,
+// which stays its caller's.
 std::optional<Message> open_working_files(Env* env, const NewsConfig& config,
                                           const std::optional<std::string>& article_path, WorkingFiles* files,
-                                          Status* error, FileId held_article = no_file);
+                                          Status* error, const File* held_article = nullptr);
 
 // The first checks of a run, before it touches a file: a newspaper that is
 // one of the run's own files, or both newspapers one file, would be
@@ -60,9 +62,10 @@ std::optional<Message> open_old_newspapers(Env* env, const NewsConfig& config, W
 // Flushes, syncs and closes both working copies. False, with the working
 // copy's name and the reason in *error, when anything written did not reach
 // the disk.
-bool finish_working_copies(Env* env, WorkingFiles* files, Status* error);
+bool finish_working_copies(WorkingFiles* files, Status* error);
 
-// Closes every stream that is still open; absent streams are skipped.
+// Closes every file that is still open: the readers go, the working copies'
+// streams stay, closed, so that the caller can tell which this run made.
 void close_working_files(Env* env, WorkingFiles* files);
 
 }  // namespace quirel

@@ -25,19 +25,19 @@ std::string with_reason(const Status& status) { return status.reason.empty() ? "
 // --page (and the pair it reads) is not replaced under it.
 int preview_to_file(const PreviewOptions& options, const NewsConfig& config, const std::string& path,
                     PreviewConversion::Newspaper newspaper, Env* env) {
-  FileId lock = no_file;
-  Status status = env->lock(lock_file_name, true, &lock).about(lock_file_name);
+  File lock;
+  Status status = File::lock(env, lock_file_name, true, &lock).about(lock_file_name);
   if (status.ok()) status = check_web_file(env, config, options.output);
   Rendering rendering = options.atom   ? feed_rendering(options.title, options.site, env)
                         : options.html ? page_rendering(newspaper, options.title)
                                        : text_rendering(newspaper);
   if (status.ok()) status = write_web_file(env, path, &rendering, options.output);
-  if (lock != no_file) {
+  if (lock.is_open()) {
     // As a run does: the lock file goes while it is still held. One left
     // behind is taken by the next run as it is; the lock ends with the
     // handle, or with the process.
     ignore_failure(env->remove(lock_file_name));
-    ignore_failure(env->close(lock));
+    ignore_failure(lock.close());
   }
   if (!status.ok()) {
     env->console_write_error("quirel: cannot write " + quoted(options.output) + with_reason(status) +
@@ -77,8 +77,8 @@ int run_preview(const PreviewOptions& options, Env* env) {
   }
   const std::string& path = plain ? config.plain_path : config.colour_path;
   const std::string which = plain ? "plain newspaper " : "colour newspaper ";
-  const FileId file = plain ? pair.old_plain_file : pair.old_colour_file;
-  if (file == no_file) {
+  TextReader* newspaper_stream = plain ? pair.old_plain.get() : pair.old_colour.get();
+  if (!newspaper_stream) {
     env->console_write_error("quirel: the " + which + quoted(path) + " named in " + config_file_name +
                              " does not exist; a run of quirel writes it\n");
     return 1;
@@ -98,9 +98,9 @@ int run_preview(const PreviewOptions& options, Env* env) {
                                               : text_conversion;
   if (options.html) env->console_write(html_page_head(options.title.empty() ? default_page_title : options.title));
   std::string text;
-  FileSource source(env, file);
-  // Reading stops at the first write that fails.
-  status = read_blocks(&source, [&](std::string_view block) {
+  // The bytes as they are, read from the stream's file before any is read
+  // as text. Reading stops at the first write that fails.
+  status = read_blocks(newspaper_stream->source(), [&](std::string_view block) {
     text.clear();
     conversion.convert(block, &text);
     env->console_write(text);

@@ -34,7 +34,7 @@ constexpr std::string_view too_many_hint = "give one article, or none to refresh
 struct Run {
   Env* env;
   StatusLine status;
-  FileId lock = no_file;
+  File lock;
   WorkingFiles files;
   // While articles are posted from a folder: the folder, and how many of
   // them are in the newspaper so far (-1 otherwise).
@@ -50,13 +50,12 @@ void leave_screen(Run* run, bool cursor_first) {
 }
 
 void release_lock(Run* run) {
-  if (run->lock == no_file) return;
+  if (!run->lock.is_open()) return;
   // The lock file goes while it is still held; a waiting run then takes a
   // fresh one. One left behind is taken by the next run as it is; the lock
   // ends with the handle, or with the process.
   ignore_failure(run->env->remove(lock_file_name));
-  ignore_failure(run->env->close(run->lock));
-  run->lock = no_file;
+  ignore_failure(run->lock.close());
 }
 
 // Exit statuses besides 0: an error, and a failure after the commit (the
@@ -121,12 +120,11 @@ int fatal_stop(Run* run, Message message, std::string_view detail, bool keep_wor
 }
 
 Status take_lock(Run* run) {
-  Status status = run->env->lock(lock_file_name, false, &run->lock);
+  Status status = File::lock(run->env, lock_file_name, false, &run->lock);
   if (status.is_busy()) {
     show_status(&run->status, Message::waiting_for_other_run);
-    status = run->env->lock(lock_file_name, true, &run->lock);
+    status = File::lock(run->env, lock_file_name, true, &run->lock);
   }
-  if (!status.ok()) run->lock = no_file;
   return status.about(lock_file_name);
 }
 
@@ -160,7 +158,7 @@ struct Failure {
 // the working copies removed unless kept.
 std::optional<Failure> make_newspapers(Run* run, const NewsConfig& configured,
                                        const std::optional<std::string>& article_path, const ArticleMove* move,
-                                       PageReport* report, FileId held_article = no_file) {
+                                       PageReport* report, const File* held_article = nullptr) {
   Env* env = run->env;
   Status error;
   std::optional<Failure> failure;
@@ -177,7 +175,6 @@ std::optional<Failure> make_newspapers(Run* run, const NewsConfig& configured,
   // carry-over reads anyway. A refresh goes on with a clock that is behind:
   // every article is then younger than today, so none is dropped.
   std::optional<LocalTime> clock_behind;
-  if (held_article != no_file) run->files.article_held = true;
   if (std::optional<Message> opened = open_working_files(env, config, article_path, &run->files, &error, held_article)) {
     failure = Failure{*opened, error.reason};
   } else if (error = write_front_page(run->files.streams(), config, clock, progress, report); !error.ok()) {
@@ -190,7 +187,7 @@ std::optional<Failure> make_newspapers(Run* run, const NewsConfig& configured,
   } else if (clock_behind) {
     failure = Failure{Message::clock_behind, "the clock says " + date_stamp(clock()) +
                                                  ", the newest article is dated " + date_stamp(*clock_behind)};
-  } else if (!finish_working_copies(env, &run->files, &error)) {
+  } else if (!finish_working_copies(&run->files, &error)) {
     failure = Failure{Message::unable_write_newspaper, error.reason};
   }
   if (failure) {
@@ -264,11 +261,11 @@ enum class Outcome { posted, waiting, refused };
 // part of the commit. Returns the failure that ends the run, if any.
 std::optional<Failure> post_one(Run* run, const NewsConfig& config, const std::string& name,
                                 const std::string& path, const std::string& posted, const ArticleLook& look,
-                                FileId article, Outcome* outcome) {
+                                File article, Outcome* outcome) {
   Env* env = run->env;
   *outcome = Outcome::refused;
   auto refuse = [&](const std::string& reason) {
-    ignore_failure(env->close(article));  // only read
+    ignore_failure(article.close());  // only read
     show_status_about(&run->status, Message::refused_article_waiting, path + ": " + reason);
     return std::nullopt;
   };
@@ -293,12 +290,13 @@ std::optional<Failure> post_one(Run* run, const NewsConfig& config, const std::s
   Status unreadable;
   move.check_before_commit = [&]() {
     FileFacts now_facts;
-    Status status = env->file_facts(article, &now_facts);
+    Status status = article.facts(&now_facts);
     if (status.ok() && !same_article(now_facts, look.facts)) changed = true;
-    FileId again = no_file;
     FileFacts named;
-    if (status.ok() && !changed) status = env->open_untrusted(path, &again, &named);
-    if (again != no_file) ignore_failure(env->close(again));  // only looked at
+    if (status.ok() && !changed) {
+      File again;  // only looked at
+      status = File::open_untrusted(env, path, &again, &named);
+    }
     if (status.ok() && !changed && (named.held_for_writing || !same_article(named, look.facts))) changed = true;
     if (status.is_not_found()) changed = true;
     if (changed) return Status::failed("changed while it was read");
@@ -306,8 +304,8 @@ std::optional<Failure> post_one(Run* run, const NewsConfig& config, const std::s
     return unreadable;
   };
   PageReport report;
-  std::optional<Failure> failure = make_newspapers(run, config, path, &move, &report, article);
-  ignore_failure(env->close(article));  // only read
+  std::optional<Failure> failure = make_newspapers(run, config, path, &move, &report, &article);
+  ignore_failure(article.close());  // only read
   if (changed) {
     *outcome = Outcome::waiting;
     return std::nullopt;
@@ -403,10 +401,10 @@ int post_from(Run* run, const NewsConfig& config, const std::string& folder, int
                        status_committed};
       if (!left.is_not_found()) return Failure{Message::unable_replace_newspaper, left.about(commit_marker_name).reason, true};
     }
-    FileId article = no_file;
+    File article;
     ArticleLook look = look_at_article(env, path, own_file_identities(env, config), settle, nullptr, &article);
     if (look.state == ArticleLook::State::ready && !same_article(look.facts, looks[i].facts)) {
-      ignore_failure(env->close(article));  // only looked at
+      ignore_failure(article.close());  // only looked at
       look.state = ArticleLook::State::writing;
     }
     // One that changed settles anew.
@@ -420,7 +418,7 @@ int post_from(Run* run, const NewsConfig& config, const std::string& folder, int
       case ArticleLook::State::ready: {
         show_status_about(&run->status, Message::posting_article, path);
         Outcome outcome;
-        std::optional<Failure> failure = post_one(run, config, articles[i].name, path, posted, look, article, &outcome);
+        std::optional<Failure> failure = post_one(run, config, articles[i].name, path, posted, look, std::move(article), &outcome);
         if (outcome == Outcome::posted) ++run->posted;
         // Posted or refused, it is done with for this run.
         looks[i].state = outcome == Outcome::refused ? ArticleLook::State::refused : ArticleLook::State::gone;
@@ -540,7 +538,7 @@ int run(const std::vector<std::string>& arguments, Env* env) {
   }
 
   LogForRun log{make_run_log(env, line.log)};
-  Run run{env, make_status_line(env), no_file, {}, "", -1};
+  Run run{env, make_status_line(env), {}, {}, "", -1};
   run.status.log = &log.log;
   // From the banner on, which hides the cursor, a request to stop ends the
   // run at its next step.

@@ -8,7 +8,7 @@
 namespace quirel {
 
 RunLog make_run_log(Env* env, const std::string& path) {
-  RunLog log{env, path, no_file, ""};
+  RunLog log{env, path, {}, ""};
   if (!path.empty() && names_own_file(path)) log.failure = path + ": is one of QUIREL's own files";
   return log;
 }
@@ -21,9 +21,7 @@ void keep_log_off_newspapers(RunLog* log, const NewsConfig& config) {
     PathIdentity other;
     if (!log->env->identify(newspaper, &other).ok()) continue;
     if ((!logged.file.empty() && logged.file == other.file) || logged.name == other.name) {
-      // Its failure is this one.
-      if (log->file != no_file) ignore_failure(log->env->close(log->file));
-      log->file = no_file;
+      ignore_failure(log->file.close());  // its failure is this one
       log->failure = log->path + ": is a newspaper named in " + config_file_name;
       return;
     }
@@ -32,10 +30,9 @@ void keep_log_off_newspapers(RunLog* log, const NewsConfig& config) {
 
 void log_line(RunLog* log, std::string_view line) {
   if (!log || log->path.empty() || !log->failure.empty()) return;
-  if (log->file == no_file) {
-    Status status = log->env->open_append(log->path, &log->file);
+  if (!log->file.is_open()) {
+    Status status = File::open_append(log->env, log->path, &log->file);
     if (!status.ok()) {
-      log->file = no_file;
       log->failure = status.about(log->path).reason;
       return;
     }
@@ -47,20 +44,16 @@ void log_line(RunLog* log, std::string_view line) {
   std::string text = stamp;
   text.append(printable(line));
   text.append(log->env->windows_conventions() ? "\r\n" : "\n");
-  Status status = log->env->write(log->file, text);
+  Status status = log->file.write(text);
   if (status.ok()) return;
   log->failure = status.about(log->path).reason;
-  ignore_failure(log->env->close(log->file));  // the failed write is the one told
-  log->file = no_file;
+  ignore_failure(log->file.close());  // the failed write is the one told
 }
 
 void close_run_log(RunLog* log) {
-  if (log->file != no_file) {
-    // A log on a network share may report a failed write only now.
-    Status status = log->env->close(log->file);
-    if (!status.ok() && log->failure.empty()) log->failure = status.about(log->path).reason;
-    log->file = no_file;
-  }
+  // A log on a network share may report a failed write only now.
+  Status status = log->file.close();
+  if (!status.ok() && log->failure.empty()) log->failure = status.about(log->path).reason;
   if (!log->failure.empty()) log->env->console_write_error("Unable to Write Log File: " + log->failure + "\n");
 }
 

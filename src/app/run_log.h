@@ -11,13 +11,14 @@
 
 #include "config/news_config.h"
 #include "platform/env.h"
+#include "platform/file.h"
 
 namespace quirel {
 
 struct RunLog {
   Env* env = nullptr;
   std::string path;     // as the sysop wrote it; empty for no log
-  FileId file = no_file;
+  File file;            // open from the first line on
   std::string failure;  // the file and the system's reason once a line could not go in
 };
 

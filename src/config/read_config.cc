@@ -79,15 +79,17 @@ std::int16_t colour_of(bool present, const std::string& line) {
 }  // namespace
 
 Status read_config(Env* env, const std::string& path, NewsConfig* config, std::vector<std::string>* warnings) {
-  FileId file = no_file;
-  Status status = env->open_read(path, &file);
+  File file;
+  Status status = File::open_read(env, path, &file);
   if (!status.ok()) return status.about(path);
   NewsConfig result;
   {
-    FileSource source(env, file);
+    FileSource source(&file);
     status = read_config(&source, path, env->windows_conventions(), &result, warnings);
   }
-  Status closed = env->close(file);
+  // Only read, but a close that fails says the file may not be what was
+  // read (a network share).
+  Status closed = file.close();
   if (!status.ok()) return status;
   if (!closed.ok()) return closed.about(path);
   if (warnings)

@@ -37,6 +37,11 @@ class ByteSink {
   }
   // Lets what was written so far start its way to the disk. Only a hint.
   virtual void start_writeback() {}
+  // Makes what was written durable; a sink in memory has nothing to do.
+  virtual Status sync() { return Status(); }
+  // Lets go of where the bytes go, with what that reports (some file
+  // systems tell a full disk only then); nothing is written after it.
+  virtual Status close() { return Status(); }
 };
 
 // Bytes in memory, read from the first on; they must outlive the source.

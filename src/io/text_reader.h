@@ -41,6 +41,9 @@ class TextReader {
   TextReader(std::unique_ptr<ByteSource> source, std::unique_ptr<ByteConversion> conversion);
   TextReader(const TextReader&) = delete;
   TextReader& operator=(const TextReader&) = delete;
+  // What it reads, for a caller that takes the bytes raw while the stream
+  // has read none of them.
+  ByteSource* source() const { return source_; }
 
   // True once a read has tried to take a character beyond the last one. A
   // read that stops after a line end has not met the end, even when nothing

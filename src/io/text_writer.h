@@ -22,6 +22,8 @@ class TextWriter {
   explicit TextWriter(std::unique_ptr<ByteSink> sink);
   TextWriter(const TextWriter&) = delete;
   TextWriter& operator=(const TextWriter&) = delete;
+  // Where it writes, to sync and close once flushed.
+  ByteSink* sink() const { return sink_; }
 
   // Writes `text`; every 0x0A in it ends a line.
   void write(std::string_view text);

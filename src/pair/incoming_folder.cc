@@ -92,11 +92,10 @@ bool same_article(const FileFacts& a, const FileFacts& b) {
 }
 
 ArticleLook look_at_article(Env* env, const std::string& path, const std::vector<std::string>& own,
-                            std::int64_t settle, const ArticleLook* before, FileId* file) {
+                            std::int64_t settle, const ArticleLook* before, File* file) {
   ArticleLook look;
-  FileId opened = no_file;
-  if (file) *file = no_file;
-  Status status = env->open_untrusted(path, &opened, &look.facts);
+  File opened;
+  Status status = File::open_untrusted(env, path, &opened, &look.facts);
   const std::int64_t now = env->file_clock();
   if (status.is_not_found()) return look;
   if (!status.ok()) {
@@ -123,12 +122,8 @@ ArticleLook look_at_article(Env* env, const std::string& path, const std::vector
     else
       look.state = look.facts.size == 0 ? ArticleLook::State::empty : ArticleLook::State::ready;
   }
-  if (opened != no_file) {
-    if (file && look.state == ArticleLook::State::ready)
-      *file = opened;
-    else
-      ignore_failure(env->close(opened));  // only looked at
-  }
+  // Any other is closed here: only looked at.
+  if (file && look.state == ArticleLook::State::ready) *file = std::move(opened);
   return look;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/env.h"
+#include "platform/file.h"
 
 namespace quirel {
 
@@ -67,9 +68,10 @@ struct ArticleLook {
 // (never by its name alone), `settle` file-clock units being the time it
 // must have stood unchanged. `before` is an earlier look at it (state
 // writing) or null: a file that changed since starts its settle time anew.
-// With `file`, a ready article's handle is left open there (else no_file).
+// With `file` (an empty File), a ready article's handle is left open there;
+// any other look closes what it opened.
 ArticleLook look_at_article(Env* env, const std::string& path, const std::vector<std::string>& own,
-                            std::int64_t settle, const ArticleLook* before, FileId* file);
+                            std::int64_t settle, const ArticleLook* before, File* file);
 
 // True when two looks at an article saw the same file with the same bytes
 // (size and modification time).

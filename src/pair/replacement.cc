@@ -24,28 +24,28 @@ Status remove_if_there(Env* env, const std::string& path) {
 }
 
 // Closes `file` and keeps the first failure.
-Status close_keeping(Env* env, FileId file, Status status) {
-  Status closed = env->close(file);
+Status close_keeping(File* file, Status status) {
+  Status closed = file->close();
   return status.ok() ? closed : status;
 }
 
 // Copies `from` to a new file `to`, synced, byte for byte.
 Status copy_file(Env* env, const std::string& from, const std::string& to) {
-  FileId in = no_file, out = no_file;
-  Status status = env->open_read(from, &in);
+  File in, out;
+  Status status = File::open_read(env, from, &in);
   if (!status.ok()) return status;
-  status = env->create(to, &out);
-  if (!status.ok()) return close_keeping(env, in, status);
-  FileSource source(env, in);
+  status = File::create(env, to, &out);
+  if (!status.ok()) return close_keeping(&in, status);
+  FileSource source(&in);
   Status written;
   status = read_blocks(&source, [&](std::string_view block) {
-    written = env->write(out, block);
+    written = out.write(block);
     return written.ok();
   });
   if (status.ok()) status = written;
-  if (status.ok()) status = env->sync(out);
-  status = close_keeping(env, out, status);
-  status = close_keeping(env, in, status);
+  if (status.ok()) status = out.sync();
+  status = close_keeping(&out, status);
+  status = close_keeping(&in, status);
   // The first failure is the one told; a copy left behind is removed
   // before the next one is made.
   if (!status.ok()) ignore_failure(env->remove(to));
@@ -79,11 +79,12 @@ struct Commit {
 Status write_marker(Env* env, const Commit& commit) {
   Status status = remove_if_there(env, commit_marker_temp_name);
   if (!status.ok()) return status.about(commit_marker_name);
-  FileId file = no_file;
-  status = env->create(commit_marker_temp_name, &file);
+  File file;
+  status = File::create(env, commit_marker_temp_name, &file);
   if (!status.ok()) return status.about(commit_marker_name);
   {
-    TextWriter out(std::make_unique<FileSink>(env, file));
+    FileSink sink(&file);
+    TextWriter out(&sink);
     for (const Move& move : commit.moves) {
       out.write(move.stage);
       out.end_line();
@@ -98,8 +99,8 @@ Status write_marker(Env* env, const Commit& commit) {
     }
     status = out.flush();
   }
-  if (status.ok()) status = env->sync(file);
-  status = close_keeping(env, file, status);
+  if (status.ok()) status = file.sync();
+  status = close_keeping(&file, status);
   if (status.ok()) status = env->rename(commit_marker_temp_name, commit_marker_name);
   if (!status.ok()) {
     // Removed again before the next marker is written.
@@ -111,9 +112,9 @@ Status write_marker(Env* env, const Commit& commit) {
 
 // Whether the files at `a` and `b` hold the same bytes.
 Status same_bytes(Env* env, const std::string& a, const std::string& b, bool* same) {
-  FileId files[2] = {no_file, no_file};
-  Status status = env->open_read(a, &files[0]);
-  if (status.ok()) status = env->open_read(b, &files[1]);
+  File files[2];
+  Status status = File::open_read(env, a, &files[0]);
+  if (status.ok()) status = File::open_read(env, b, &files[1]);
   std::vector<char> blocks[2] = {std::vector<char>(block_size), std::vector<char>(block_size)};
   *same = true;
   while (status.ok() && *same) {
@@ -122,14 +123,13 @@ Status same_bytes(Env* env, const std::string& a, const std::string& b, bool* sa
       // Each block is filled, so that reads that end at other places still
       // compare alike.
       for (std::size_t n = 1; status.ok() && n > 0 && got[i] < blocks[i].size(); got[i] += n)
-        status = env->read(files[i], blocks[i].data() + got[i], blocks[i].size() - got[i], &n);
+        status = files[i].read(blocks[i].data() + got[i], blocks[i].size() - got[i], &n);
     }
     if (!status.ok()) break;
     *same = got[0] == got[1] && std::equal(blocks[0].begin(), blocks[0].begin() + got[0], blocks[1].begin());
     if (got[0] == 0) break;
   }
-  for (FileId file : files)
-    if (file != no_file) status = close_keeping(env, file, status);
+  for (File& file : files) status = close_keeping(&file, status);
   return status;
 }
 
@@ -286,10 +286,11 @@ Status publish_committed(Env* env, const Commit& commit) {
 // name. One that is not exactly that (empty, cut short, or changed by hand)
 // is not guessed at. Markers of the pair alone are read as before.
 Status read_marker(Env* env, Commit* commit) {
-  FileId file = no_file;
-  Status status = env->open_read(commit_marker_name, &file);
+  File file;
+  Status status = File::open_read(env, commit_marker_name, &file);
   if (!status.ok()) return status.about(commit_marker_name);
-  TextReader in(std::make_unique<FileSource>(env, file));
+  FileSource source(&file);
+  TextReader in(&source);
   std::vector<std::string> lines;
   std::string line;
   // A last line without its line end was cut short.
@@ -300,7 +301,7 @@ Status read_marker(Env* env, Commit* commit) {
   }
   bool whole = (lines.size() == 4 || lines.size() == 6) && ended;
   if (whole && lines.size() == 6) whole = !lines[4].empty() && !lines[5].empty();
-  status = close_keeping(env, file, in.error());
+  status = close_keeping(&file, in.error());
   if (!status.ok()) return status.about(commit_marker_name);
   for (std::size_t i = 0; whole && i < 4; i += 2)
     whole = !lines[i + 1].empty() && lines[i] == lines[i + 1] + stage_suffix;
@@ -421,19 +422,19 @@ Status complete_interrupted_replacement(Env* env, Recovery* recovery) {
   return Status();
 }
 
-Status replace_file(Env* env, const std::string& path, const std::function<Status(FileId)>& write) {
+Status replace_file(Env* env, const std::string& path, const std::function<Status(File*)>& write) {
   std::string target;
   Status status = env->resolve_link(path, &target);
   if (!status.ok()) return status.about(path);
   const std::string staged = target + stage_suffix;
   status = remove_if_there(env, staged);
   if (!status.ok()) return status.about(staged);
-  FileId file = no_file;
-  status = env->create(staged, &file);
+  File file;
+  status = File::create(env, staged, &file);
   if (!status.ok()) return status.about(path);
-  status = write(file);
-  if (status.ok()) status = env->sync(file);
-  status = close_keeping(env, file, status);
+  status = write(&file);
+  if (status.ok()) status = file.sync();
+  status = close_keeping(&file, status);
   if (status.ok()) {
     status = env->copy_attributes(target, staged);
     if (status.is_not_found()) status = Status();

@@ -31,6 +31,7 @@
 
 #include "config/news_config.h"
 #include "platform/env.h"
+#include "platform/file.h"
 
 namespace quirel {
 
@@ -77,7 +78,7 @@ Status complete_interrupted_replacement(Env* env, Recovery* recovery);
 // tried once more); the folder is then synced. A symbolic link at `path`
 // stays: the file it leads to is replaced. On failure the reason is
 // returned, the file at `path` is as it was and the new one is gone.
-Status replace_file(Env* env, const std::string& path, const std::function<Status(FileId)>& write);
+Status replace_file(Env* env, const std::string& path, const std::function<Status(File*)>& write);
 
 // Whether a commit marker waits, without touching anything: not_found when
 // none is there, ok when it is whole (the next run completes it), failed

@@ -9,8 +9,8 @@
 namespace quirel {
 namespace {
 
-Status close_keeping(Env* env, FileId file, Status status) {
-  Status closed = env->close(file);
+Status close_keeping(File* file, Status status) {
+  Status closed = file->close();
   return status.ok() ? closed : status;
 }
 
@@ -48,30 +48,28 @@ Status check_web_file(Env* env, const NewsConfig& config, const std::string& out
   std::string target;
   status = env->resolve_link(output, &target);
   if (!status.ok()) return status.about(output);
-  FileId probe = no_file;
-  status = env->open_read(target, &probe);
+  File probe;  // only looked at
+  status = File::open_read(env, target, &probe);
   if (status.is_not_found()) return Status();
   if (status.ok()) {
-    const bool pipe = env->is_pipe(probe);
-    ignore_failure(env->close(probe));  // only looked at
-    if (!pipe) return Status();
+    if (!probe.is_pipe()) return Status();
     status = Status::failed("a pipe");
   }
   return Status::failed(status.reason + "; only a plain file is replaced").about(output);
 }
 
 Status write_web_file(Env* env, const std::string& newspaper, Rendering* rendering, const std::string& output) {
-  FileId in = no_file;
-  Status status = env->open_read(newspaper, &in);
+  File in;
+  Status status = File::open_read(env, newspaper, &in);
   if (!status.ok()) return status.about(newspaper);
   Status read;
-  status = replace_file(env, output, [&](FileId out) {
+  status = replace_file(env, output, [&](File* out) {
     std::string text = rendering->head;
     Status written;
-    FileSource source(env, in);
+    FileSource source(&in);
     read = read_blocks(&source, [&](std::string_view block) {
       rendering->conversion->convert(block, &text);
-      written = env->write(out, text);
+      written = out->write(text);
       text.clear();
       return written.ok();
     });
@@ -79,9 +77,9 @@ Status write_web_file(Env* env, const std::string& newspaper, Rendering* renderi
     if (!written.ok()) return written;
     rendering->conversion->finish(&text);
     text.append(rendering->tail);
-    return env->write(out, text);
+    return out->write(text);
   });
-  status = close_keeping(env, in, status);
+  status = close_keeping(&in, status);
   if (!read.ok()) return read.about(newspaper);
   return status;
 }

@@ -1,5 +1,5 @@
-// The five streams of one run and the files behind them. Each is open or
-// absent (null).
+// The five streams of one run, each keeping its file open until it goes.
+// Each is open or absent (null).
 #pragma once
 
 #include <memory>
@@ -18,18 +18,9 @@ struct WorkingFiles {
   std::unique_ptr<TextReader> old_plain;   // the plain newspaper; absent on a first run
   std::unique_ptr<TextReader> old_colour;  // the colour newspaper; absent on a first run
 
-  // The files behind the streams, for closing them.
-  FileId article_file = no_file;
-  FileId new_plain_file = no_file;
-  FileId new_colour_file = no_file;
-  FileId old_plain_file = no_file;
-  FileId old_colour_file = no_file;
   // The article came from a pipe and is read from its spool file, which goes
   // when the streams are closed.
   bool article_spooled = false;
-  // The article's file is held by the caller, who closes it: the streams
-  // only read it.
-  bool article_held = false;
 
   // The streams, for the newspaper code.
   PageStreams streams() const {

@@ -1,35 +1,42 @@
-// A file of an Env as a byte source or sink. Neither closes the file.
+// A file of an Env as a byte source or sink: either kept (closed with the
+// stream) or only used (the caller's File, which must outlive the stream).
 #pragma once
 
 #include "io/byte_stream.h"
-#include "platform/env.h"
+#include "platform/file.h"
 
 namespace quirel {
 
 class FileSource : public ByteSource {
  public:
-  FileSource(Env* env, FileId file) : env_(env), file_(file) {}
-  Status read(char* buffer, std::size_t size, std::size_t* got) override {
-    return env_->read(file_, buffer, size, got);
-  }
+  // Reads `file`, which stays the caller's.
+  explicit FileSource(const File* file) : file_(file) {}
+  // Reads `file` and keeps it.
+  explicit FileSource(File&& file) : owned_(std::move(file)), file_(&owned_) {}
+  Status read(char* buffer, std::size_t size, std::size_t* got) override { return file_->read(buffer, size, got); }
 
  private:
-  Env* env_;
-  FileId file_;
+  File owned_;
+  const File* file_;
 };
 
 class FileSink : public ByteSink {
  public:
-  FileSink(Env* env, FileId file) : env_(env), file_(file) {}
-  Status write(std::string_view bytes) override { return env_->write(file_, bytes); }
+  // Writes to `file`, which stays the caller's.
+  explicit FileSink(File* file) : file_(file) {}
+  // Writes to `file` and keeps it.
+  explicit FileSink(File&& file) : owned_(std::move(file)), file_(&owned_) {}
+  Status write(std::string_view bytes) override { return file_->write(bytes); }
   Status write_two(std::string_view first, std::string_view second) override {
-    return env_->write_two(file_, first, second);
+    return file_->env()->write_two(file_->id(), first, second);
   }
-  void start_writeback() override { env_->start_writeback(file_); }
+  void start_writeback() override { file_->env()->start_writeback(file_->id()); }
+  Status sync() override { return file_->sync(); }
+  Status close() override { return file_->close(); }
 
  private:
-  Env* env_;
-  FileId file_;
+  File owned_;
+  File* file_;
 };
 
 }  // namespace quirel

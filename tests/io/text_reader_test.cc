@@ -40,9 +40,9 @@ struct Stream {
       : own(memory ? nullptr : std::make_unique<testing::MemoryEnv>()), env(memory ? memory : own.get()) {
     env->files["F"] = bytes;
     if (unreadable) env->unreadable.insert("F");
-    FileId file = no_file;
-    EXPECT_TRUE(env->open_read("F", &file).ok());
-    reader = std::make_unique<TextReader>(std::make_unique<FileSource>(env, file));
+    File file;
+    EXPECT_TRUE(File::open_read(env, "F", &file).ok());
+    reader = std::make_unique<TextReader>(std::make_unique<FileSource>(std::move(file)));
   }
   // Every character the stream delivers.
   std::string all() {
@@ -194,9 +194,9 @@ TEST(TextReader, CopyLineEndsEveryLineInCrLf) {
   for (std::size_t chunk = 1; chunk <= raw.size(); ++chunk) {
     ChunkedEnv env(chunk);
     Stream s(raw, &env);
-    FileId out_file = no_file;
-    ASSERT_TRUE(env.create("OUT", &out_file).ok());
-    TextWriter out(std::make_unique<FileSink>(&env, out_file));
+    File out_file;
+    ASSERT_TRUE(File::create(&env, "OUT", &out_file).ok());
+    TextWriter out(std::make_unique<FileSink>(std::move(out_file)));
     std::string_view start;
     while (s.reader->start_line(&start)) s.reader->copy_line(&out);
     ASSERT_TRUE(out.flush().ok());
@@ -241,9 +241,9 @@ TEST(TextReader, LinesOfAnyLengthComeBackWhole) {
       ASSERT_TRUE(s.reader->start_line(&start)) << name;
       EXPECT_TRUE(start == first) << name;
 
-      FileId out_file = no_file;
-      ASSERT_TRUE(s.env->create("OUT", &out_file).ok());
-      TextWriter out(std::make_unique<FileSink>(s.env, out_file));
+      File out_file;
+      ASSERT_TRUE(File::create(s.env, "OUT", &out_file).ok());
+      TextWriter out(std::make_unique<FileSink>(std::move(out_file)));
       s.reader->copy_line(&out);
       ASSERT_TRUE(out.flush().ok());
       EXPECT_TRUE(testing::same_bytes(s.env->files["OUT"], line + "\r\n")) << name;

@@ -51,9 +51,9 @@ class WriteLogEnv : public testing::MemoryEnv {
 // The bytes on disk after the pieces were written (a null piece is
 // end_line()) and the writer flushed.
 std::string written(const std::vector<std::string>& pieces, testing::MemoryEnv* env) {
-  FileId file = no_file;
-  EXPECT_TRUE(env->create("F", &file).ok());
-  TextWriter writer(std::make_unique<FileSink>(env, file));
+  File file;
+  EXPECT_TRUE(File::create(env, "F", &file).ok());
+  TextWriter writer(std::make_unique<FileSink>(std::move(file)));
   for (const std::string& piece : pieces) {
     if (piece == "<end_line>")
       writer.end_line();
@@ -100,9 +100,9 @@ TEST(TextWriter, WritesLineEndsAsCrLfAndNothingElseChanges) {
 
 TEST(TextWriter, KeepsItsBlockUntilFlushed) {
   testing::MemoryEnv env;
-  FileId file = no_file;
-  ASSERT_TRUE(env.create("F", &file).ok());
-  TextWriter writer(std::make_unique<FileSink>(&env, file));
+  File file;
+  ASSERT_TRUE(File::create(&env, "F", &file).ok());
+  TextWriter writer(std::make_unique<FileSink>(std::move(file)));
   writer.write("abc\n");
   EXPECT_EQ(env.files["F"], "");
   ASSERT_TRUE(writer.flush().ok());
@@ -124,9 +124,9 @@ TEST(TextWriter, AFailedWriteIsKeptAndNothingMoreIsWritten) {
   };
   for (const Case& c : cases) {
     FailingWriteEnv env(c.fail_from);
-    FileId file = no_file;
-    ASSERT_TRUE(env.create("F", &file).ok());
-    TextWriter writer(std::make_unique<FileSink>(&env, file));
+    File file;
+    ASSERT_TRUE(File::create(&env, "F", &file).ok());
+    TextWriter writer(std::make_unique<FileSink>(std::move(file)));
     for (std::size_t i = 0; i < c.before_flush / 100; ++i) writer.write(std::string(99, 'w') + "\n");
     Status status = writer.flush();
     EXPECT_FALSE(status.ok()) << "case: " << c.name;

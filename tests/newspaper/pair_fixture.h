@@ -82,28 +82,31 @@ struct PairFixture {
   }
 
   PairFixture() {
-    EXPECT_TRUE(env.create(working_plain_name, &files.new_plain_file).ok());
-    EXPECT_TRUE(env.create(working_colour_name, &files.new_colour_file).ok());
-    files.new_plain = std::make_unique<TextWriter>(std::make_unique<FileSink>(&env, files.new_plain_file));
-    files.new_colour = std::make_unique<TextWriter>(std::make_unique<FileSink>(&env, files.new_colour_file));
+    File plain, colour;
+    EXPECT_TRUE(File::create(&env, working_plain_name, &plain).ok());
+    EXPECT_TRUE(File::create(&env, working_colour_name, &colour).ok());
+    files.new_plain = std::make_unique<TextWriter>(std::make_unique<FileSink>(std::move(plain)));
+    files.new_colour = std::make_unique<TextWriter>(std::make_unique<FileSink>(std::move(colour)));
   }
 
   // The article, with these bytes on disk.
   void article(const std::string& bytes, bool unreadable = false) {
     env.files["ARTICLE.TXT"] = bytes;
     if (unreadable) env.unreadable.insert("ARTICLE.TXT");
-    EXPECT_TRUE(env.open_read("ARTICLE.TXT", &files.article_file).ok());
-    files.article = std::make_unique<TextReader>(std::make_unique<FileSource>(&env, files.article_file));
+    File file;
+    EXPECT_TRUE(File::open_read(&env, "ARTICLE.TXT", &file).ok());
+    files.article = std::make_unique<TextReader>(std::make_unique<FileSource>(std::move(file)));
   }
 
   // The old newspapers, with these bytes on disk.
   void old_pair(const std::string& plain, const std::string& colour) {
     env.files["NEWS.BBS"] = plain;
     env.files["NEWS.CLR"] = colour;
-    EXPECT_TRUE(env.open_read("NEWS.BBS", &files.old_plain_file).ok());
-    EXPECT_TRUE(env.open_read("NEWS.CLR", &files.old_colour_file).ok());
-    files.old_plain = std::make_unique<TextReader>(std::make_unique<FileSource>(&env, files.old_plain_file));
-    files.old_colour = std::make_unique<TextReader>(std::make_unique<FileSource>(&env, files.old_colour_file));
+    File plain_file, colour_file;
+    EXPECT_TRUE(File::open_read(&env, "NEWS.BBS", &plain_file).ok());
+    EXPECT_TRUE(File::open_read(&env, "NEWS.CLR", &colour_file).ok());
+    files.old_plain = std::make_unique<TextReader>(std::make_unique<FileSource>(std::move(plain_file)));
+    files.old_colour = std::make_unique<TextReader>(std::make_unique<FileSource>(std::move(colour_file)));
   }
 
   // What the working copies hold once flushed.

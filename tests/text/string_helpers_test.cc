@@ -43,9 +43,9 @@ TEST(BoundedRead, TakesAtMostNMinusOneCharactersAndStopsAfterALineEnd) {
   for (const BoundedCase& c : cases) {
     testing::MemoryEnv env;
     env.files["F"] = c.raw;
-    FileId file = no_file;
-    ASSERT_TRUE(env.open_read("F", &file).ok());
-    TextReader reader(std::make_unique<FileSource>(&env, file));
+    File file;
+    ASSERT_TRUE(File::open_read(&env, "F", &file).ok());
+    TextReader reader(std::make_unique<FileSource>(std::move(file)));
     for (std::size_t i = 0; i < c.reads.size(); ++i) {
       std::string buffer = "(earlier)";
       bool got = bounded_read(&buffer, c.n, &reader);
@@ -64,9 +64,9 @@ TEST(BoundedRead, AFailedReadReturnsNothingAndKeepsTheBuffer) {
   testing::MemoryEnv env;
   env.files["F"] = "text\r\n";
   env.unreadable.insert("F");
-  FileId file = no_file;
-  ASSERT_TRUE(env.open_read("F", &file).ok());
-  TextReader reader(std::make_unique<FileSource>(&env, file));
+  File file;
+  ASSERT_TRUE(File::open_read(&env, "F", &file).ok());
+  TextReader reader(std::make_unique<FileSource>(std::move(file)));
   std::string buffer = "(earlier)";
   EXPECT_FALSE(bounded_read(&buffer, 80, &reader));
   EXPECT_EQ(buffer, "(earlier)");

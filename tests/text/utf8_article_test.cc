@@ -11,17 +11,17 @@ namespace {
 using testing::MemoryEnv;
 
 // The article at `path` as its text stream delivers it, opened by
-// open_article.
+// open_article; the stream closes its file as it goes.
 std::string read_article(MemoryEnv* env, const std::string& path) {
-  FileId file = no_file;
   std::unique_ptr<TextReader> stream;
-  Status status = open_article(env, path, &file, &stream);
+  Status status = open_article(env, path, &stream);
   EXPECT_TRUE(status.ok()) << status.reason;
   if (!status.ok()) return "<failed>";
   std::string text;
   for (int c; (c = stream->get()) >= 0;) text.push_back(static_cast<char>(c));
   EXPECT_FALSE(stream->failed());
-  EXPECT_TRUE(env->close(file).ok());
+  stream.reset();
+  EXPECT_EQ(env->open_count(), 0u) << path;
   return text;
 }
 
@@ -165,30 +165,25 @@ TEST(Utf8Article, AFileWithNulBytesInMostLinesIsRefusedAsNoText) {
   for (const Case& c : cases) {
     MemoryEnv env;
     env.files["a.txt"] = c.bytes;
-    FileId file = no_file;
     std::unique_ptr<TextReader> stream;
-    Status status = open_article(&env, "a.txt", &file, &stream);
+    Status status = open_article(&env, "a.txt", &stream);
     EXPECT_EQ(!status.ok(), c.refused) << c.name << ": " << status.reason;
     if (c.refused) {
       EXPECT_EQ(status.reason, "not text in a form QUIREL knows (NUL bytes in most lines)") << c.name;
       EXPECT_EQ(env.open_count(), 0u) << c.name;
-    }
-    if (file != no_file) {
-      EXPECT_TRUE(env.close(file).ok());
     }
   }
 }
 
 TEST(Utf8Article, AnArticleThatCannotBeReadLeavesNothingOpen) {
   MemoryEnv env;
-  FileId file = no_file;
   std::unique_ptr<TextReader> stream;
-  EXPECT_TRUE(open_article(&env, "missing.txt", &file, &stream).is_not_found());
+  EXPECT_TRUE(open_article(&env, "missing.txt", &stream).is_not_found());
   env.files["bad.txt"] = "é";
   env.unreadable.insert("bad.txt");
-  EXPECT_FALSE(open_article(&env, "bad.txt", &file, &stream).ok());
+  EXPECT_FALSE(open_article(&env, "bad.txt", &stream).ok());
   env.directories.insert("dir");
-  EXPECT_FALSE(open_article(&env, "dir", &file, &stream).ok());
+  EXPECT_FALSE(open_article(&env, "dir", &stream).ok());
   EXPECT_EQ(stream, nullptr);
   EXPECT_EQ(env.open_count(), 0u);
 }
