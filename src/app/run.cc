@@ -259,30 +259,25 @@ enum class Outcome { posted, waiting, refused };
 // Posts the article `look` found at `path`, from the handle `article` that
 // the look opened (and this closes), with its move to the posted folder as
 // part of the commit. Returns the failure that ends the run, if any.
-std::optional<Failure> post_one(Run* run, const NewsConfig& config, const std::string& name,
+std::optional<Failure> post_one(Run* run, const NewsConfig& config, const FileEntry& entry,
                                 const std::string& path, const std::string& posted, const ArticleLook& look,
                                 File article, Outcome* outcome) {
   Env* env = run->env;
   *outcome = Outcome::refused;
-  auto refuse = [&](const std::string& reason) {
-    ignore_failure(article.close());  // only read
-    show_status_about(&run->status, Message::refused_article_waiting, path + ": " + reason);
-    return std::nullopt;
-  };
   // A name that the marker cannot hold as one line, or whose posted name
   // the system cannot even look up, is refused like an unreadable article.
-  if (has_control_byte(name)) return refuse("a control character in the name");
+  const PlannedPost plan = plan_posts({{entry, look}}, env->now(), [&](const std::string& name) {
+    const std::string candidate = path_in(posted, name, env->windows_conventions());
+    return env->exists(candidate).about(candidate);
+  })[0];
+  if (plan.state == ArticleLook::State::refused) {
+    ignore_failure(article.close());  // only read
+    show_status_about(&run->status, Message::refused_article_waiting, path + ": " + plan.reason);
+    return std::nullopt;
+  }
   ArticleMove move;
   move.from = path;
-  const LocalTime now = env->now();
-  for (int attempt = 1; move.to.empty(); ++attempt) {
-    std::string candidate = path_in(posted, posted_name(name, now, attempt), env->windows_conventions());
-    Status there = env->exists(candidate);
-    if (there.is_not_found())
-      move.to = candidate;
-    else if (!there.ok())
-      return refuse(there.about(candidate).reason);
-  }
+  move.to = path_in(posted, plan.posted_name, env->windows_conventions());
   // The bytes posted are the bytes moved: the last thing before the commit
   // is to make sure the name still leads to the file that was read, and
   // that the file has not changed since it settled.
@@ -418,7 +413,8 @@ int post_from(Run* run, const NewsConfig& config, const std::string& folder, int
       case ArticleLook::State::ready: {
         show_status_about(&run->status, Message::posting_article, path);
         Outcome outcome;
-        std::optional<Failure> failure = post_one(run, config, articles[i].name, path, posted, look, std::move(article), &outcome);
+        std::optional<Failure> failure =
+            post_one(run, config, articles[i], path, posted, look, std::move(article), &outcome);
         if (outcome == Outcome::posted) ++run->posted;
         // Posted or refused, it is done with for this run.
         looks[i].state = outcome == Outcome::refused ? ArticleLook::State::refused : ArticleLook::State::gone;

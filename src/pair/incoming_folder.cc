@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include "config/news_config.h"
 #include "pair/own_files.h"
@@ -17,14 +18,21 @@ bool is_article_name(std::string_view name) {
   });
 }
 
+namespace {
+
+// Oldest modification first, the name (byte by byte) breaking ties.
+bool posted_before(const FileEntry& a, const FileEntry& b) {
+  if (a.modified != b.modified) return a.modified < b.modified;
+  return a.name < b.name;
+}
+
+}  // namespace
+
 std::vector<FileEntry> waiting_articles(const std::vector<FileEntry>& files) {
   std::vector<FileEntry> articles;
   for (const FileEntry& file : files)
     if (is_article_name(file.name)) articles.push_back(file);
-  std::sort(articles.begin(), articles.end(), [](const FileEntry& a, const FileEntry& b) {
-    if (a.modified != b.modified) return a.modified < b.modified;
-    return a.name < b.name;
-  });
+  std::sort(articles.begin(), articles.end(), posted_before);
   return articles;
 }
 
@@ -56,6 +64,35 @@ std::string posted_name(std::string_view name, const LocalTime& when, int attemp
 
 bool has_control_byte(std::string_view name) {
   return std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
+std::vector<PlannedPost> plan_posts(const std::vector<WaitingFile>& files, const LocalTime& when,
+                                    const std::function<Status(const std::string& posted_name)>& taken) {
+  std::vector<const WaitingFile*> articles;
+  for (const WaitingFile& file : files)
+    if (is_article_name(file.entry.name)) articles.push_back(&file);
+  std::stable_sort(articles.begin(), articles.end(),
+                   [](const WaitingFile* a, const WaitingFile* b) { return posted_before(a->entry, b->entry); });
+  std::vector<PlannedPost> plan;
+  for (const WaitingFile* file : articles) {
+    PlannedPost post{file->entry.name, file->look.state, file->look.reason, ""};
+    if (post.state == ArticleLook::State::ready && has_control_byte(post.name)) {
+      post.state = ArticleLook::State::refused;
+      post.reason = "a control character in the name";
+    }
+    for (int attempt = 1; post.state == ArticleLook::State::ready && post.posted_name.empty(); ++attempt) {
+      std::string candidate = posted_name(post.name, when, attempt);
+      Status there = taken(candidate);
+      if (there.is_not_found()) {
+        post.posted_name = std::move(candidate);
+      } else if (!there.ok()) {
+        post.state = ArticleLook::State::refused;
+        post.reason = there.reason;
+      }
+    }
+    plan.push_back(std::move(post));
+  }
+  return plan;
 }
 
 std::vector<std::string> own_file_identities(Env* env, const NewsConfig& config) {

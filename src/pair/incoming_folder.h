@@ -2,6 +2,7 @@
 // posted folder inside it that each article moves to as it is posted.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -91,5 +92,33 @@ int settle_pause_ms(const std::vector<ArticleLook>& looks, std::int64_t now, std
 // True when a name holds a byte below 0x20: such a name cannot be written
 // as one line of the commit marker.
 bool has_control_byte(std::string_view name);
+
+// A waiting file as the run sees it: as the folder listed it, and what the
+// last look at it found.
+struct WaitingFile {
+  FileEntry entry;
+  ArticleLook look;
+};
+
+// What a run posting from a folder does with one article.
+struct PlannedPost {
+  std::string name;  // in the incoming folder
+  // ready: posted, in the plan's order, under `posted_name`; writing: waited
+  // for; empty, refused, gone: left as it is.
+  ArticleLook::State state = ArticleLook::State::gone;
+  std::string reason;       // when refused: why, as the sysop reads it after the path
+  std::string posted_name;  // when ready: its name in the posted folder
+};
+
+// Which of `files` are posted and in which order (the articles only, as
+// waiting_articles orders them), each in the state its look found, a ready
+// one refused when its name holds a control character (the marker could not
+// hold it as one line). A ready article is posted under the first of its
+// posted names at `when` (posted_name, attempt 1, 2, ...) that `taken`
+// reports not_found; a name that `taken` cannot tell about refuses the
+// article with the reason it gives.
+// Touches nothing but `taken`.
+std::vector<PlannedPost> plan_posts(const std::vector<WaitingFile>& files, const LocalTime& when,
+                                    const std::function<Status(const std::string& posted_name)>& taken);
 
 }  // namespace quirel

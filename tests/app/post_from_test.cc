@@ -203,6 +203,54 @@ TEST(PostFrom, AMarkerOfThePairAloneIsCompletedAsBefore) {
   for (const Article& a : articles) EXPECT_TRUE(env.files.count("incoming/" + a.name)) << a.name;
 }
 
+// A name the commit marker cannot hold as one line is refused at its turn;
+// the others are posted.
+TEST(PostFrom, AnArticleWithAControlCharacterInItsNameIsLeftWaiting) {
+  MemoryEnv env = board();
+  env.files["incoming/LATE\x1B.TXT"] = "Late news\r\nIn few words.\r\n";
+  env.modified["incoming/LATE\x1B.TXT"] = 150;
+  EXPECT_EQ(run(post, &env), 1) << env.err;
+  EXPECT_NE(env.err.find("Refused Article Left Waiting: incoming/LATE?.TXT: a control character in the name\n"),
+            std::string::npos)
+      << env.err;
+  EXPECT_TRUE(env.files.count("incoming/LATE\x1B.TXT"));
+  EXPECT_EQ(count(env.files["NEWS.BBS"], "Late news"), 0);
+  EXPECT_EQ(expect_waiting_or_posted(env, "control character"), std::vector<bool>(articles.size(), true));
+}
+
+// A replacement whose clean-up fails keeps its marker, and its working
+// copies may be second names of the new newspapers: the next article's run
+// would empty them. The run stops after that article, before the next one,
+// and the next runs finish it and post the others in order.
+TEST(PostFrom, AFailedCleanUpStopsTheRunBeforeTheNextArticle) {
+  MemoryEnv env = board();
+  FaultEnv fault(&env);
+  // The first removal of TEMP.BBS is of a leftover (none is there); the
+  // clean-up's removal and its second try fail.
+  fault.fail_entry("remove TEMP.BBS", 2, 2);
+  EXPECT_EQ(run(post, &fault), 3) << env.err;
+  EXPECT_NE(env.err.find("the previous article's replacement is to be finished"), std::string::npos) << env.err;
+  EXPECT_TRUE(env.files.count(commit_marker_name));
+  EXPECT_EQ(expect_waiting_or_posted(env, "clean-up failed"), (std::vector<bool>{true, false, false}));
+  expect_completed_by_the_next_runs(&env, "clean-up failed");
+}
+
+// Where the system refuses the article's rename it is copied and removed
+// from the incoming folder, which is then synced: a power cut after the
+// run brings back no article that is in the newspaper, though the later
+// articles' commits have made the removal of its marker durable.
+TEST(PostFrom, AnArticleCopiedAndRemovedStaysRemovedAfterAPowerCut) {
+  MemoryEnv env = board();
+  env.files.make_durable();
+  FaultEnv fault(&env);
+  fault.fail_entry("rename incoming/MEETING.TXT incoming/posted/MEETING-19910601-1545.TXT", 1, 1000);
+  EXPECT_EQ(run(post, &fault), 0) << env.err;
+  // The last article's marker may come back: its removal is not synced.
+  env.files.power_cut();
+  EXPECT_EQ(expect_waiting_or_posted(env, "power cut after the run"), std::vector<bool>(articles.size(), true));
+  expect_completed_by_the_next_runs(&env, "power cut after the run");
+}
+
 TEST(PostFrom, ARollForwardLeavesANewArticleOfTheSameNameWaiting) {
   // The article was moved before the run was cut off; since then a new one
   // of the same name has come in.

@@ -1,8 +1,11 @@
 // Which files of an incoming folder are articles, the order they are posted
 // in, and the names they get in the posted folder.
 #include "pair/incoming_folder.h"
+#include "text/string_helpers.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 namespace quirel {
 namespace {
@@ -41,6 +44,74 @@ TEST(IncomingFolder, PostedNamesCarryTheRunsDateAndTimeAndThenANumber) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(posted_name(c.name, when, c.attempt), c.posted) << "name: " << c.name << ", attempt " << c.attempt;
+}
+
+// A waiting file as listed (modified at `modified`), and the state a look at
+// it found, with the reason of a refusal.
+WaitingFile waiting(const char* name, std::int64_t modified, ArticleLook::State state, const char* reason = "") {
+  WaitingFile file{{name, modified, 10}, {}};
+  file.look.state = state;
+  file.look.reason = reason;
+  return file;
+}
+
+std::string plan_text(const std::vector<PlannedPost>& plan) {
+  const char* states[] = {"ready", "writing", "empty", "refused", "gone"};
+  std::string text;
+  for (const PlannedPost& post : plan)
+    text += printable(post.name) + " " + states[static_cast<int>(post.state)] +
+            (post.reason.empty() ? "" : " (" + post.reason + ")") +
+            (post.posted_name.empty() ? "" : " as " + post.posted_name) + "\n";
+  return text;
+}
+
+TEST(IncomingFolder, APlanPostsTheReadyArticlesOldestFirstUnderFreeNames) {
+  using State = ArticleLook::State;
+  const LocalTime when{2026, 3, 7, 9, 5};
+  struct Case {
+    const char* label;
+    std::vector<WaitingFile> files;
+    std::set<std::string> taken;  // names already in the posted folder
+    const char* plan;
+  } cases[] = {
+      {"each state as looked, in posting order, other files left out",
+       {waiting("new.txt", 30, State::ready), waiting("notes.doc", 1, State::ready),
+        waiting("link.txt", 20, State::refused, "a symbolic link"), waiting("B.TXT", 10, State::writing),
+        waiting("a.txt", 10, State::ready), waiting("nothing.txt", 5, State::empty), waiting("gone.txt", 40, State::gone)},
+       {},
+       "nothing.txt empty\nB.TXT writing\na.txt ready as a-20260307-0905.txt\nlink.txt refused (a symbolic link)\n"
+       "new.txt ready as new-20260307-0905.txt\ngone.txt gone\n"},
+      {"a name already posted this minute takes the next number",
+       {waiting("MEETING.TXT", 1, State::ready), waiting("swap.txt", 2, State::ready)},
+       {"MEETING-20260307-0905.TXT", "MEETING-20260307-0905-2.TXT", "swap-20260307-0905-2.txt"},
+       "MEETING.TXT ready as MEETING-20260307-0905-3.TXT\nswap.txt ready as swap-20260307-0905.txt\n"},
+      // The commit marker holds each name as a line of its own: a kill after
+      // the commit would leave a marker that no run can read.
+      {"a control character in a ready article's name",
+       {waiting("line\nbreak.txt", 1, State::ready), waiting("bell\a.txt", 2, State::ready),
+        waiting("tab\t.txt", 3, State::writing), waiting("ok.txt", 4, State::ready)},
+       {},
+       "line?break.txt refused (a control character in the name)\nbell?.txt refused (a control character in the "
+       "name)\ntab?.txt writing\nok.txt ready as ok-20260307-0905.txt\n"},
+  };
+  for (const Case& c : cases) {
+    std::vector<PlannedPost> plan = plan_posts(c.files, when, [&](const std::string& name) {
+      return c.taken.count(name) ? Status() : Status::not_found("no such file");
+    });
+    EXPECT_EQ(plan_text(plan), c.plan) << c.label;
+  }
+}
+
+TEST(IncomingFolder, APostedNameTheSystemCannotLookUpRefusesTheArticle) {
+  std::vector<WaitingFile> files = {waiting("a.txt", 1, ArticleLook::State::ready),
+                                    waiting("b.txt", 2, ArticleLook::State::ready)};
+  std::vector<PlannedPost> plan = plan_posts(files, LocalTime{1991, 6, 1, 15, 45}, [](const std::string& name) {
+    return name.starts_with("a") ? Status::failed("incoming/posted/" + name + ": Permission denied")
+                                 : Status::not_found("");
+  });
+  EXPECT_EQ(plan_text(plan),
+            "a.txt refused (incoming/posted/a-19910601-1545.txt: Permission denied)\n"
+            "b.txt ready as b-19910601-1545.txt\n");
 }
 
 TEST(IncomingFolder, PathsJoinWithTheFoldersOwnSeparator) {
