@@ -281,9 +281,12 @@ int report_check(Env* env, const std::string& incoming) {
     report.line("No interrupted replacement pending.");
   std::vector<std::string> leftovers;
   if (!marker.ok()) {
-    for (std::string name : {std::string(working_plain_name), std::string(working_colour_name),
-                             std::string(commit_marker_temp_name), config.plain_path + stage_suffix,
-                             config.colour_path + stage_suffix})
+    std::vector<std::string> names;
+    for (const OwnFile& own : own_files)
+      if (own.leftover) names.push_back(own.name);
+    names.push_back(config.plain_path + stage_suffix);
+    names.push_back(config.colour_path + stage_suffix);
+    for (const std::string& name : names)
       if (env->exists(name).ok()) leftovers.push_back(name);
   }
   for (const std::string& name : leftovers)

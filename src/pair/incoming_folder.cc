@@ -96,17 +96,9 @@ std::vector<PlannedPost> plan_posts(const std::vector<WaitingFile>& files, const
 }
 
 std::vector<std::string> own_file_identities(Env* env, const NewsConfig& config) {
-  std::vector<std::string> paths = {config.plain_path,
-                                    config.colour_path,
-                                    config.plain_path + stage_suffix,
-                                    config.colour_path + stage_suffix,
-                                    config_file_name,
-                                    commit_marker_name,
-                                    commit_marker_temp_name,
-                                    working_plain_name,
-                                    working_colour_name,
-                                    lock_file_name,
-                                    article_spool_name};
+  std::vector<std::string> paths = {config.plain_path, config.colour_path, config.plain_path + stage_suffix,
+                                    config.colour_path + stage_suffix};
+  for (const OwnFile& file : own_files) paths.push_back(file.name);
   std::vector<std::string> own;
   for (const std::string& path : paths) {
     PathIdentity identity;

@@ -22,9 +22,8 @@ bool names_own_file(std::string_view path) {
   // Windows drops a name's trailing dots and blanks: "QUIREL.CFG." is the
   // configuration there.
   while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
-  for (const char* own : {config_file_name, working_plain_name, working_colour_name, lock_file_name,
-                          commit_marker_name, commit_marker_temp_name, article_spool_name})
-    if (name == own) return true;
+  for (const OwnFile& own : own_files)
+    if (name == own.name) return true;
   return name.ends_with(upper(stage_suffix));
 }
 
@@ -59,16 +58,15 @@ Status check_newspaper_paths(Env* env, const NewsConfig& config) {
   }
   // The files of the working directory, by name; the configuration and the
   // lock, which stand there now, also as files (a second name of either).
-  for (const char* own : {config_file_name, lock_file_name, working_plain_name, working_colour_name,
-                          commit_marker_name, commit_marker_temp_name, article_spool_name}) {
+  for (const OwnFile& own : own_files) {
     PathIdentity mine;
-    Status status = env->identify(own, &mine);
-    if (!status.ok()) return status.about(own);
-    bool standing = std::string_view(own) == config_file_name || std::string_view(own) == lock_file_name;
-    if (!standing) mine.file.clear();
+    Status status = env->identify(own.name, &mine);
+    if (!status.ok()) return status.about(own.name);
+    if (!own.standing) mine.file.clear();
     for (auto [path, identity] : {std::pair{&config.plain_path, &plain}, std::pair{&config.colour_path, &colour}}) {
       if (same(*identity, mine))
-        return Status::collision(std::string("the same file as QUIREL's own ") + own + "; name the newspaper otherwise")
+        return Status::collision(std::string("the same file as QUIREL's own ") + own.name +
+                                 "; name the newspaper otherwise")
             .about(*path);
     }
   }

@@ -24,10 +24,30 @@ inline constexpr const char* stage_suffix = ".quirel-new";
 // An article read from a pipe, copied while the run reads it.
 inline constexpr const char* article_spool_name = "QUIREL.ART";
 
-// True when the last part of `path` names one of QUIREL's own files (the
-// configuration, the working copies, the lock, the commit marker, the
-// article spool) or ends in the stage suffix, in any case. Such a path
-// cannot be a newspaper: the run would overwrite or remove it.
+// One of QUIREL's own files in the working directory.
+struct OwnFile {
+  const char* name;
+  // There while a run works (the configuration, the lock): a newspaper must
+  // not be another name of the file either.
+  bool standing;
+  // Left behind only by a run that failed before its commit, and made anew
+  // by the next run: --check names one that it finds.
+  bool leftover;
+};
+
+// Every one of them: each site that asks whether a path is QUIREL's own
+// walks this list.
+inline constexpr OwnFile own_files[] = {
+    {config_file_name, true, false},       {lock_file_name, true, false},
+    {working_plain_name, false, true},     {working_colour_name, false, true},
+    {commit_marker_name, false, false},    {commit_marker_temp_name, false, true},
+    {article_spool_name, false, false},
+};
+
+// True when the last part of `path` names one of own_files or ends in the
+// stage suffix, in any case and as Windows reads a name (trailing dots and
+// blanks dropped). Such a path cannot be a newspaper: the run would
+// overwrite or remove it.
 bool names_own_file(std::string_view path);
 
 struct NewsConfig;
