@@ -9,6 +9,7 @@
 #include "app/messages.h"
 #include "app/open_files.h"
 #include "config/read_config.h"
+#include "config/settings.h"
 #include "io/text_reader.h"
 #include "newspaper/article_date.h"
 #include "newspaper/layout.h"
@@ -53,8 +54,6 @@ std::string padded(std::string text, std::size_t width) {
   return text;
 }
 
-std::string flag(bool on) { return on ? "on" : "off"; }
-
 // An article's age in its column: "10 days old", or for a date after today
 // (a clock that was ahead when it was posted) "in 3 days".
 std::string age_text(long age) {
@@ -63,29 +62,11 @@ std::string age_text(long age) {
   return age < 0 ? "in " + count : count + " old";
 }
 
-void list_settings(Report* report, const NewsConfig& c) {
-  const std::string values[13] = {
-      printable(c.plain_path),
-      printable(c.colour_path),
-      flag(c.clear_screen_flag),
-      flag(c.end_mark_flag),
-      std::to_string(c.box.background),
-      std::to_string(c.box.foreground),
-      std::to_string(c.headline.background),
-      std::to_string(c.headline.foreground),
-      std::to_string(c.date_line.background),
-      std::to_string(c.date_line.foreground),
-      std::to_string(c.body.background),
-      std::to_string(c.body.foreground),
-      std::to_string(c.keep_days),
-  };
-  const char* names[13] = {"plain newspaper",     "colour newspaper",    "clear-screen flag", "end-mark flag",
-                           "box background",      "box foreground",      "headline background",
-                           "headline foreground", "date background",     "date foreground",   "body background",
-                           "body foreground",     "days to keep"};
+void list_settings(Report* report, const NewsConfig& config) {
   report->line(std::string(config_file_name) + ", as read:");
-  for (int i = 0; i < 13; ++i)
-    report->line("  line " + padded(std::to_string(i + 1), 3) + padded(names[i], 21) + values[i]);
+  for (const Setting& setting : settings)
+    report->line("  line " + padded(std::to_string(setting.line), 3) + padded(setting.name, 21) +
+                 setting_value(setting, config));
 }
 
 // Where a newspaper goes, as the replacement will put it there: by a second
@@ -212,10 +193,6 @@ int report_check(Env* env, const std::string& incoming) {
     Status blocked = check_completion(env);
     if (!blocked.ok()) return report.fail(Message::replacement_committed, blocked.reason);
   }
-  for (const std::string* path : {&config.plain_path, &config.colour_path})
-    if (path->empty())
-      return report.fail(Message::unable_replace_newspaper,
-                         std::string(config_file_name) + ": a newspaper path (line 1 or 2) is empty");
   // A newspaper behind a symbolic link is read and replaced where the link
   // leads, as a run does; it is named as configured.
   NewsConfig resolved = config;

@@ -1,13 +1,13 @@
 #include "config/config_warnings.h"
 
+#include <algorithm>
 #include <cstddef>
 
+#include "config/settings.h"
 #include "text/string_helpers.h"
 
 namespace quirel {
 namespace {
-
-constexpr int setting_lines = 13;
 
 enum class Number { whole, text_after, none };
 
@@ -73,10 +73,16 @@ void days_slips(int number, const std::string& text, std::int16_t keep_days, std
 // What the lines from `first` (counted from 0) to the end stand for when
 // they are missing.
 std::string missing_meaning(int first) {
+  int paths = 0, flags = 0, colours = 0;
+  for (int i = first; i < setting_count; ++i) {
+    paths += settings[i].kind == Setting::Kind::path;
+    flags += settings[i].kind == Setting::Kind::flag;
+    colours += settings[i].kind == Setting::Kind::colour;
+  }
   std::vector<std::string> parts;
-  if (first <= 1) parts.push_back(first == 0 ? "both newspaper paths are empty" : "the colour newspaper's path is empty");
-  if (first <= 3) parts.push_back(first == 3 ? "the end-mark flag is off" : "the flags are off");
-  if (first <= 11) parts.push_back("the colours are the terminal's default");
+  if (paths > 0) parts.push_back(paths > 1 ? "both newspaper paths are empty" : "the colour newspaper's path is empty");
+  if (flags > 0) parts.push_back(flags > 1 ? "the flags are off" : "the end-mark flag is off");
+  if (colours > 0) parts.push_back("the colours are the terminal's default");
   parts.push_back(std::string("the days to keep are 0, so ") + drop_rule(0));
   std::string text;
   for (std::size_t i = 0; i < parts.size(); ++i) text += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
@@ -88,24 +94,34 @@ std::string missing_meaning(int first) {
 std::vector<std::string> config_warnings(const std::vector<std::string>& lines, const NewsConfig& config,
                                          int beyond, const std::string& beyond_text) {
   std::vector<std::string> out;
-  const int count = static_cast<int>(lines.size());
-  const std::string* paths[] = {&config.plain_path, &config.colour_path};
-  for (int i = 0; i < count && i < 2; ++i) {
-    const std::string& path = *paths[i];
-    if (!path.empty() && (blank(path.front()) || blank(path.back())))
-      out.push_back(at(i + 1) + quoted(lines[i]) + " has blanks at its start or end: they are part of the path");
+  const int count = std::min(static_cast<int>(lines.size()), setting_count);
+  for (int i = 0; i < count; ++i) {
+    const Setting& setting = settings[i];
+    const std::string& line = lines[i];
+    switch (setting.kind) {
+      case Setting::Kind::path: {
+        const std::string& path = config.*setting.path;
+        if (!path.empty() && (blank(path.front()) || blank(path.back())))
+          out.push_back(at(setting.line) + quoted(line) + " has blanks at its start or end: they are part of the path");
+        break;
+      }
+      case Setting::Kind::flag:
+        if (line != "Y" && line != "y" && line != "N" && line != "n" && !line.empty())
+          out.push_back(at(setting.line) + quoted(line) + " is read as off: a flag is on only as Y or y");
+        break;
+      case Setting::Kind::colour:
+        colour_slips(setting.line, line, &out);
+        break;
+      case Setting::Kind::days:
+        days_slips(setting.line, line, config.*setting.days, &out);
+        break;
+    }
   }
-  for (int i = 2; i < count && i < 4; ++i) {
-    const std::string& flag = lines[i];
-    if (flag != "Y" && flag != "y" && flag != "N" && flag != "n" && !flag.empty())
-      out.push_back(at(i + 1) + quoted(flag) + " is read as off: a flag is on only as Y or y");
-  }
-  for (int i = 4; i < count && i < 12; ++i) colour_slips(i + 1, lines[i], &out);
-  if (count >= setting_lines) days_slips(setting_lines, lines[12], config.keep_days, &out);
-  if (count < setting_lines)
+  const std::string all = std::to_string(setting_count);
+  if (count < setting_count)
     out.push_back(at(count + 1) + "missing, with every line after it (the file has " + std::to_string(count) +
-                  (count == 1 ? " line" : " lines") + " of 13): " + missing_meaning(count));
-  if (beyond > 0) out.push_back(at(beyond) + quoted(beyond_text) + " is past the 13 settings and is not read");
+                  (count == 1 ? " line" : " lines") + " of " + all + "): " + missing_meaning(count));
+  if (beyond > 0) out.push_back(at(beyond) + quoted(beyond_text) + " is past the " + all + " settings and is not read");
   return out;
 }
 

@@ -13,9 +13,9 @@ namespace quirel {
 // One text line for each slip, "line N: " followed by the line's text in
 // double quotes (control bytes shown as '?') and what it is read as.
 // `lines` are the settings' lines as read (as many as the file has, at most
-// 13), `config` what was read from them; `beyond` is the number of the first
-// line after the 13 that holds more than blanks, 0 when there is none, and
-// `beyond_text` its text.
+// setting_count), `config` what was read from them; `beyond` is the number
+// of the first line after the settings that holds more than blanks, 0 when
+// there is none, and `beyond_text` its text.
 std::vector<std::string> config_warnings(const std::vector<std::string>& lines, const NewsConfig& config,
                                          int beyond, const std::string& beyond_text);
 

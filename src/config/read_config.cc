@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "config/config_warnings.h"
+#include "config/settings.h"
 #include "io/text_reader.h"
 #include "platform/file_stream.h"
 #include "text/string_helpers.h"
@@ -18,14 +19,6 @@ std::string text_of(std::string line) {
   return line;
 }
 
-// On Windows a path may be given in double quotes; no file name there can
-// hold one.
-std::string path_of(std::string line, bool quotes_are_syntax) {
-  if (quotes_are_syntax && line.size() >= 2 && line.front() == '"' && line.back() == '"')
-    return line.substr(1, line.size() - 2);
-  return line;
-}
-
 // Path lines in UTF-8 (as today's editors save them) are used as written;
 // any others are in the system's own code page.
 void adapt_to_code_page(Env* env, NewsConfig* config) {
@@ -36,14 +29,11 @@ void adapt_to_code_page(Env* env, NewsConfig* config) {
   config->colour_path = env->path_from_code_page(config->colour_path);
 }
 
-bool flag_of(const std::string& line) { return line == "Y" || line == "y"; }
-
 // Notepad starts a UTF-8 file with a byte-order mark; PowerShell's Out-File
 // writes UTF-16, which no line of the file survives.
 constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
 constexpr std::string_view utf16_marks[] = {"\xFF\xFE", "\xFE\xFF"};
 
-constexpr int days_line = 12;  // counted from 0
 // The most of a faulty line that a reason quotes.
 constexpr std::size_t quoted_limit = 20;
 
@@ -63,17 +53,15 @@ std::string refusal(std::string_view name, const std::string lines[], const bool
     if (lines[0].starts_with(mark))
       return path + " is saved in UTF-16; save it as ANSI or UTF-8 (Notepad: Save As, Encoding; PowerShell: " +
              "Out-File -Encoding ascii)";
-  if (config.plain_path.empty()) return path + " line 1: no path of the plain newspaper";
-  if (config.colour_path.empty()) return path + " line 2: no path of the colour newspaper";
-  if (present[days_line] && !decimal_number(lines[days_line]))
-    return path + " line " + std::to_string(days_line + 1) + ": no number in " + quoted(lines[days_line]);
+  for (int i = 0; i < setting_count; ++i) {
+    const Setting& setting = settings[i];
+    const std::string at = path + " line " + std::to_string(setting.line) + ": ";
+    if (setting.kind == Setting::Kind::path && (config.*setting.path).empty())
+      return at + "no path of the " + setting.name;
+    if (setting.kind == Setting::Kind::days && present[i] && !decimal_number(lines[i]))
+      return at + "no number in " + quoted(lines[i]);
+  }
   return "";
-}
-
-std::int16_t colour_of(bool present, const std::string& line) {
-  if (!present) return default_colour;
-  std::int16_t value = decimal_value(line);
-  return value > 8 ? default_colour : value;
 }
 
 }  // namespace
@@ -102,9 +90,9 @@ Status read_config(Env* env, const std::string& path, NewsConfig* config, std::v
 Status read_config(ByteSource* source, std::string_view name, bool windows_conventions, NewsConfig* config,
                    std::vector<std::string>* warnings) {
   TextReader reader(source);
-  std::string lines[13];
-  bool present[13] = {};
-  for (int i = 0; i < 13; ++i) {
+  std::string lines[setting_count];
+  bool present[setting_count] = {};
+  for (int i = 0; i < setting_count; ++i) {
     present[i] = reader.read_line(&lines[i]);
     if (i == 0 && lines[0].starts_with(utf8_mark)) lines[0].erase(0, utf8_mark.size());
     if (present[i]) lines[i] = text_of(std::move(lines[i]));
@@ -112,28 +100,19 @@ Status read_config(ByteSource* source, std::string_view name, bool windows_conve
   if (reader.failed()) return reader.error().about(name);
 
   NewsConfig result;
-  result.plain_path = path_of(lines[0], windows_conventions);
-  result.colour_path = path_of(lines[1], windows_conventions);
-  result.clear_screen_flag = flag_of(lines[2]);
-  result.end_mark_flag = flag_of(lines[3]);
-  ColourPair* pairs[] = {&result.box, &result.headline, &result.date_line, &result.body};
-  for (int p = 0; p < 4; ++p) {
-    pairs[p]->background = colour_of(present[4 + 2 * p], lines[4 + 2 * p]);
-    pairs[p]->foreground = colour_of(present[5 + 2 * p], lines[5 + 2 * p]);
-  }
-  result.keep_days = decimal_value(lines[days_line]);
+  for (int i = 0; i < setting_count; ++i) read_setting(settings[i], present[i], lines[i], windows_conventions, &result);
   std::string refused = refusal(name, lines, present, result);
   if (!refused.empty()) return Status::failed(refused);
   *config = result;
   if (warnings) {
-    std::vector<std::string> read(lines, lines + 13);
+    std::vector<std::string> read(lines, lines + setting_count);
     while (!read.empty() && !present[read.size() - 1]) read.pop_back();
     // A line after the settings is looked for only when warnings are asked
     // for; blank lines at the end are no slip.
     int beyond = 0;
     std::string text;
-    if (read.size() == 13) {
-      for (int number = 14; reader.read_line(&text); ++number) {
+    if (read.size() == static_cast<std::size_t>(setting_count)) {
+      for (int number = setting_count + 1; reader.read_line(&text); ++number) {
         if (text.find_first_not_of(" \t") != std::string::npos) {
           beyond = number;
           break;

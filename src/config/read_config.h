@@ -11,10 +11,10 @@
 
 namespace quirel {
 
-// Reads the 13 settings from `path`, one whole line each, in this order: the
-// plain path, the colour path, the clear-screen flag, the end-mark flag, the
-// background and foreground of box, headline, date line and body, and the
-// days to keep. The paths are given as `env` takes them: as written when
+// Reads the settings from `path`, one whole line each, in the order of
+// settings.h: the plain path, the colour path, the clear-screen flag, the
+// end-mark flag, the background and foreground of box, headline, date line
+// and body, and the days to keep. The paths are given as `env` takes them: as written when
 // the two path lines are UTF-8 holding a multi-byte character, else taken
 // from the system's code page. On Windows a path line in double quotes is
 // the path inside them. A flag is on when its line is exactly Y or y. Lines
