@@ -160,14 +160,23 @@ std::optional<Status> describe_incoming(Report* report, Env* env, const NewsConf
                (articles.size() == 1 ? " article waiting" : " articles waiting") + "; posted to " +
                printable(posted) + (env->exists(posted).ok() ? "" : " (made by the first post)"));
   const std::vector<std::string> own = own_file_identities(env, config);
-  for (const FileEntry& article : articles) {
-    const std::string path = path_in(folder, article.name, env->windows_conventions());
-    ArticleLook look = look_at_article(env, path, own, 0, nullptr, nullptr);
-    if (look.state == ArticleLook::State::refused)
-      report->warn("  refused, left waiting: " + printable(path) + ": " + look.reason);
-    else if (look.state == ArticleLook::State::writing)
+  std::vector<WaitingFile> waiting;
+  for (const FileEntry& article : articles)
+    waiting.push_back(
+        {article, look_at_article(env, path_in(folder, article.name, env->windows_conventions()), own, 0, nullptr,
+                                  nullptr)});
+  // What a post would make of them, as the post decides it.
+  const std::vector<PlannedPost> plan = plan_posts(waiting, env->now(), [&](const std::string& name) {
+    const std::string candidate = path_in(posted, name, env->windows_conventions());
+    return env->exists(candidate).about(candidate);
+  });
+  for (const PlannedPost& post : plan) {
+    const std::string path = path_in(folder, post.name, env->windows_conventions());
+    if (post.state == ArticleLook::State::refused)
+      report->warn("  refused, left waiting: " + printable(path) + ": " + post.reason);
+    else if (post.state == ArticleLook::State::writing)
       report->line("  still being written: " + printable(path));
-    else if (look.state == ArticleLook::State::empty)
+    else if (post.state == ArticleLook::State::empty)
       report->line("  empty, left waiting: " + printable(path));
   }
   return std::nullopt;

@@ -204,11 +204,16 @@ TEST(PostFrom, AMarkerOfThePairAloneIsCompletedAsBefore) {
 }
 
 // A name the commit marker cannot hold as one line is refused at its turn;
-// the others are posted.
+// the others are posted. --check says so beforehand.
 TEST(PostFrom, AnArticleWithAControlCharacterInItsNameIsLeftWaiting) {
   MemoryEnv env = board();
   env.files["incoming/LATE\x1B.TXT"] = "Late news\r\nIn few words.\r\n";
   env.modified["incoming/LATE\x1B.TXT"] = 150;
+  EXPECT_EQ(run({"--check", "--post-from", "incoming"}, &env), 2) << env.out << env.err;
+  EXPECT_NE(env.out.find("\n  refused, left waiting: incoming/LATE?.TXT: a control character in the name\n"),
+            std::string::npos)
+      << env.out;
+  env.out.clear();
   EXPECT_EQ(run(post, &env), 1) << env.err;
   EXPECT_NE(env.err.find("Refused Article Left Waiting: incoming/LATE?.TXT: a control character in the name\n"),
             std::string::npos)
