@@ -110,8 +110,8 @@ constexpr std::size_t kept_characters = 256;
 
 // Streams both newspapers in step: every article of the plain one is
 // listed as it is met, and the pair compared line by line.
-std::optional<Status> read_pair(Report* report, const NewsConfig& config, const LocalTime& today, TextReader* plain,
-                                TextReader* colour, PairState* state) {
+Status read_pair(Report* report, const NewsConfig& config, const LocalTime& today, TextReader* plain,
+                 TextReader* colour, PairState* state) {
   report->line("Articles of " + printable(config.plain_path) + " (today " + date_stamp(today) + ", " +
                std::to_string(config.keep_days) + " days kept):");
   bool dropping = false, any = false;
@@ -141,13 +141,12 @@ std::optional<Status> read_pair(Report* report, const NewsConfig& config, const 
   }
   if (pair.failed()) return pair.error().about(pair.failed_plain() ? config.plain_path : config.colour_path);
   if (!any) report->line("  none");
-  return std::nullopt;
+  return Status();
 }
 
 // What waits in the incoming folder and what a post would make of it; the
 // failure that would stop a post, if any.
-std::optional<Status> describe_incoming(Report* report, Env* env, const NewsConfig& config,
-                                        const std::string& folder) {
+Status describe_incoming(Report* report, Env* env, const NewsConfig& config, const std::string& folder) {
   std::vector<FileEntry> files;
   Status status = env->list_files(folder, &files);
   if (status.ok()) status = env->check_writable(folder);
@@ -179,7 +178,7 @@ std::optional<Status> describe_incoming(Report* report, Env* env, const NewsConf
     else if (post.state == ArticleLook::State::empty)
       report->line("  empty, left waiting: " + printable(path));
   }
-  return std::nullopt;
+  return Status();
 }
 
 // What the check says, to its result.
@@ -209,9 +208,9 @@ int report_check(Env* env, const std::string& incoming) {
   if (!followed.ok()) return report.fail(Message::unable_read_old, followed.reason);
   // The pair is checked and opened as a run does it, by the run's own
   // steps, so that the check and the run cannot disagree.
-  Status error;
-  if (std::optional<Message> refused = check_newspapers(env, resolved, &error))
-    return report.fail(*refused, as_configured(error.reason, config, resolved));
+  Message refused;
+  if (Status error = check_newspapers(env, resolved, &refused); !error.ok())
+    return report.fail(refused, as_configured(error.reason, config, resolved));
   WorkingFiles pair;
   auto fail = [&](Message message, const std::string& detail) {
     close_working_files(env, &pair);
@@ -223,8 +222,8 @@ int report_check(Env* env, const std::string& incoming) {
   if (marker.ok())
     for (std::string* path : {&as_found.plain_path, &as_found.colour_path})
       if (env->exists(*path + stage_suffix).ok()) *path += stage_suffix;
-  if (std::optional<Message> refused = open_old_newspapers(env, as_found, &pair, &error))
-    return fail(*refused, as_configured(error.reason, config, resolved));
+  if (Status error = open_old_newspapers(env, as_found, &pair, &refused); !error.ok())
+    return fail(refused, as_configured(error.reason, config, resolved));
 
   report.line("Newspapers:");
   std::string here;
@@ -242,9 +241,9 @@ int report_check(Env* env, const std::string& incoming) {
 
   if (pair.old_plain) {
     PairState state;
-    if (std::optional<Status> failed =
-            read_pair(&report, config, env->now(), pair.old_plain.get(), pair.old_colour.get(), &state))
-      return fail(Message::unable_read_old, failed->reason);
+    if (Status failed = read_pair(&report, config, env->now(), pair.old_plain.get(), pair.old_colour.get(), &state);
+        !failed.ok())
+      return fail(Message::unable_read_old, failed.reason);
     close_working_files(env, &pair);
     report.line("Pair: " + printable(config.plain_path) + " " + std::to_string(state.plain_lines) + " lines, " +
                 printable(config.colour_path) + " " + std::to_string(state.colour_lines) + " lines");
@@ -279,8 +278,8 @@ int report_check(Env* env, const std::string& incoming) {
     report.warn("Leftover: " + printable(name) + " from an earlier run that failed; the next run makes it anew");
 
   if (!incoming.empty()) {
-    if (std::optional<Status> failed = describe_incoming(&report, env, config, incoming))
-      return report.fail(Message::unable_use_incoming, failed->reason);
+    if (Status failed = describe_incoming(&report, env, config, incoming); !failed.ok())
+      return report.fail(Message::unable_use_incoming, failed.reason);
   }
 
   if (report.warnings() == 0) {

@@ -42,10 +42,10 @@ Status create_working(Env* env, const char* name, std::unique_ptr<TextWriter>* s
   return status.about(name);
 }
 
-// The message and its detail, for the caller.
-std::optional<Message> failed(Message message, const Status& status, Status* error) {
-  *error = status;
-  return message;
+// The failure, with its message for the caller.
+Status failed(Message message, const Status& status, Message* out) {
+  *out = message;
+  return status;
 }
 
 // Copies what the pipe `from` (opened as `from_path`) gives, to its end, into
@@ -163,45 +163,44 @@ Status open_article(Env* env, const std::string& path, std::unique_ptr<TextReade
   return read_article_of(&file, &file, stream);
 }
 
-std::optional<Message> open_working_files(Env* env, const NewsConfig& config,
-                                          const std::optional<std::string>& article_path, WorkingFiles* files,
-                                          Status* error, const File* held_article) {
-  if (std::optional<Message> refused = check_newspapers(env, config, error)) return refused;
+Status open_working_files(Env* env, const NewsConfig& config, const std::optional<std::string>& article_path,
+                          WorkingFiles* files, Message* message, const File* held_article) {
+  if (Status refused = check_newspapers(env, config, message); !refused.ok()) return refused;
   Status removed = remove_leftover_working_copies(env);
-  if (!removed.ok()) return failed(Message::unable_create_working, removed, error);
+  if (!removed.ok()) return failed(Message::unable_create_working, removed, message);
   if (article_path) {
     Status status = open_new_article(env, *article_path, held_article, files);
-    if (!status.ok()) return failed(Message::unable_read_article, status, error);
+    if (!status.ok()) return failed(Message::unable_read_article, status, message);
   }
-  if (std::optional<Message> refused = open_old_newspapers(env, config, files, error)) return refused;
+  if (Status refused = open_old_newspapers(env, config, files, message); !refused.ok()) return refused;
   Status status = create_working(env, working_plain_name, &files->new_plain);
   if (status.ok()) status = create_working(env, working_colour_name, &files->new_colour);
-  if (!status.ok()) return failed(Message::unable_create_working, status, error);
-  return std::nullopt;
+  if (!status.ok()) return failed(Message::unable_create_working, status, message);
+  return Status();
 }
 
-std::optional<Message> check_newspapers(Env* env, const NewsConfig& config, Status* error) {
+Status check_newspapers(Env* env, const NewsConfig& config, Message* message) {
   Status checked = check_newspaper_paths(env, config);
-  if (checked.is_collision()) return failed(Message::unable_create_working, checked, error);
-  if (!checked.ok()) return failed(Message::unable_read_old, checked, error);
-  return std::nullopt;
+  if (checked.is_collision()) return failed(Message::unable_create_working, checked, message);
+  if (!checked.ok()) return failed(Message::unable_read_old, checked, message);
+  return Status();
 }
 
-std::optional<Message> open_old_newspapers(Env* env, const NewsConfig& config, WorkingFiles* files, Status* error) {
+Status open_old_newspapers(Env* env, const NewsConfig& config, WorkingFiles* files, Message* message) {
   Status plain = open_old(env, config.plain_path, &files->old_plain);
-  if (!plain.ok() && !plain.is_not_found()) return failed(Message::unable_read_old, plain, error);
+  if (!plain.ok() && !plain.is_not_found()) return failed(Message::unable_read_old, plain, message);
   Status colour = open_old(env, config.colour_path, &files->old_colour);
-  if (!colour.ok() && !colour.is_not_found()) return failed(Message::unable_read_old, colour, error);
+  if (!colour.ok() && !colour.is_not_found()) return failed(Message::unable_read_old, colour, message);
   if (plain.is_not_found() != colour.is_not_found()) {
     const std::string& there = plain.ok() ? config.plain_path : config.colour_path;
     Status missing = plain.ok() ? colour : plain;
     missing.reason += ", but " + there + " exists";
-    return failed(Message::old_pair_incomplete, missing, error);
+    return failed(Message::old_pair_incomplete, missing, message);
   }
-  return std::nullopt;
+  return Status();
 }
 
-bool finish_working_copies(WorkingFiles* files, Status* error) {
+Status finish_working_copies(WorkingFiles* files) {
   const auto copies = {std::pair{files->new_plain.get(), working_plain_name},
                        std::pair{files->new_colour.get(), working_colour_name}};
   // Both are flushed and on their way to the disk before the first sync
@@ -221,8 +220,7 @@ bool finish_working_copies(WorkingFiles* files, Status* error) {
     if (result.ok()) result = closed;
     if (status.ok()) status = result.about(name);
   }
-  if (!status.ok()) *error = status;
-  return status.ok();
+  return status;
 }
 
 void close_working_files(Env* env, WorkingFiles* files) {

@@ -38,31 +38,29 @@ Status open_article(Env* env, const std::string& path, std::unique_ptr<TextReade
 // is absent; one that exists but cannot be opened, or one of the pair
 // without the other, is an error, and so is a working copy that cannot be
 // created or a configured path that would collide with a working copy. On
-// failure returns the message to show, with the file and the reason in
-// *error and everything that was opened still open. An article already
+// failure returns the file and the reason, with the message to show in
+// *message and everything that was opened still open. An article already
 // open (`held_article`, from the incoming folder) is read from that handle,
 // which stays its caller's.
-std::optional<Message> open_working_files(Env* env, const NewsConfig& config,
-                                          const std::optional<std::string>& article_path, WorkingFiles* files,
-                                          Status* error, const File* held_article = nullptr);
+Status open_working_files(Env* env, const NewsConfig& config, const std::optional<std::string>& article_path,
+                          WorkingFiles* files, Message* message, const File* held_article = nullptr);
 
 // The first checks of a run, before it touches a file: a newspaper that is
 // one of the run's own files, or both newspapers one file, would be
-// overwritten by the run itself. On failure returns the message to show,
-// with the path and why in *error.
-std::optional<Message> check_newspapers(Env* env, const NewsConfig& config, Status* error);
+// overwritten by the run itself. On failure returns the path and why, with
+// the message to show in *message.
+Status check_newspapers(Env* env, const NewsConfig& config, Message* message);
 
 // Opens the old newspapers as a run reads them. One that does not exist is
 // absent; one that exists but is no file to read (a directory, a device, a
 // FIFO) or cannot be opened, or one of the pair without the other, is an
-// error: the message to show, with the file and the reason in *error and
+// error: the file and the reason, with the message to show in *message and
 // what was opened still open.
-std::optional<Message> open_old_newspapers(Env* env, const NewsConfig& config, WorkingFiles* files, Status* error);
+Status open_old_newspapers(Env* env, const NewsConfig& config, WorkingFiles* files, Message* message);
 
-// Flushes, syncs and closes both working copies. False, with the working
-// copy's name and the reason in *error, when anything written did not reach
-// the disk.
-bool finish_working_copies(WorkingFiles* files, Status* error);
+// Flushes, syncs and closes both working copies. Fails, with the working
+// copy's name and the reason, when anything written did not reach the disk.
+Status finish_working_copies(WorkingFiles* files);
 
 // Closes every file that is still open: the readers go, the working copies'
 // streams stay, closed, so that the caller can tell which this run made.

@@ -64,15 +64,14 @@ int run_preview(const PreviewOptions& options, Env* env) {
   // the run would refuse: its message then comes instead, as a run gives it.
   NewsConfig resolved = config;
   WorkingFiles pair;
-  std::optional<Message> refused;
+  Message refused = Message::unable_read_old;
   status = follow_newspaper_links(env, &resolved);
-  if (!status.ok()) refused = Message::unable_read_old;
-  if (!refused) refused = check_newspapers(env, resolved, &status);
-  if (!refused) refused = open_old_newspapers(env, resolved, &pair, &status);
-  if (refused) {
+  if (status.ok()) status = check_newspapers(env, resolved, &refused);
+  if (status.ok()) status = open_old_newspapers(env, resolved, &pair, &refused);
+  if (!status.ok()) {
     close_working_files(env, &pair);
     StatusLine log{env, false, std::nullopt};
-    show_failure(&log, *refused, as_configured(status.reason, config, resolved));
+    show_failure(&log, refused, as_configured(status.reason, config, resolved));
     return 1;
   }
   const std::string& path = plain ? config.plain_path : config.colour_path;

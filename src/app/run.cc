@@ -175,8 +175,9 @@ std::optional<Failure> make_newspapers(Run* run, const NewsConfig& configured,
   // carry-over reads anyway. A refresh goes on with a clock that is behind:
   // every article is then younger than today, so none is dropped.
   std::optional<LocalTime> clock_behind;
-  if (std::optional<Message> opened = open_working_files(env, config, article_path, &run->files, &error, held_article)) {
-    failure = Failure{*opened, error.reason};
+  Message refused;
+  if (error = open_working_files(env, config, article_path, &run->files, &refused, held_article); !error.ok()) {
+    failure = Failure{refused, error.reason};
   } else if (error = write_front_page(run->files.streams(), config, clock, progress, report); !error.ok()) {
     failure = Failure{Message::unable_read_article, error.about(article_path.value_or("")).reason};
   } else if (error = carry_over_articles(run->files.streams(), config, clock, progress, report,
@@ -187,7 +188,7 @@ std::optional<Failure> make_newspapers(Run* run, const NewsConfig& configured,
   } else if (clock_behind) {
     failure = Failure{Message::clock_behind, "the clock says " + date_stamp(clock()) +
                                                  ", the newest article is dated " + date_stamp(*clock_behind)};
-  } else if (!finish_working_copies(&run->files, &error)) {
+  } else if (error = finish_working_copies(&run->files); !error.ok()) {
     failure = Failure{Message::unable_write_newspaper, error.reason};
   }
   if (failure) {
