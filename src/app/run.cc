@@ -93,8 +93,14 @@ void drop_working_files(Run* run, bool keep_working_copies) {
 // short by the request fails too): before its commit the working copies go
 // and the newspapers are as they were; after it they stay for the next run,
 // which completes the replacement.
-int fatal_stop(Run* run, Message message, std::string_view detail, bool keep_working_copies = false,
-               int status = status_error) {
+//
+// The message decides the rest: after the commit (and with a replacement
+// not made, or a marker that cannot be read) the working copies stay, and a
+// committed replacement ends with status 3.
+int fatal_stop(Run* run, Message message, std::string_view detail) {
+  bool keep_working_copies = message == Message::replacement_committed ||
+                             message == Message::unable_replace_newspaper || message == Message::unable_read_marker;
+  int status = message == Message::replacement_committed ? status_committed : status_error;
   std::string stop_detail;
   if (stop_due(run)) {
     const bool interrupt = run->env->stop_requested() == StopRequest::interrupt;
@@ -142,32 +148,35 @@ struct LogForRun {
   ~LogForRun() { close_run_log(&log); }
 };
 
-// Why a newspaper could not be made: the message, whether the working
-// copies are kept (they are the new newspapers once the replacement began),
-// and the exit status.
+// Why a run ends early: the message to show, and the file and the system's
+// reason (or what to do instead) behind it.
 struct Failure {
   Message message;
-  std::string detail;  // the file and the system's reason
-  bool keep_working_copies = false;
-  int status = status_error;
+  Status status;
 };
+
+int fatal_stop(Run* run, const Failure& failure) { return fatal_stop(run, failure.message, failure.status.reason); }
 
 // One article's run, or a refresh without one, once the lock is held and an
 // interrupted replacement completed: the new pair built and put in place,
-// with `move` as part of its commit. On failure the streams are closed and
+// with `move` as part of its commit. On failure returns the file and the
+// reason, with the message to show in *message; the streams are closed and
 // the working copies removed unless kept.
-std::optional<Failure> make_newspapers(Run* run, const NewsConfig& configured,
-                                       const std::optional<std::string>& article_path, const ArticleMove* move,
-                                       PageReport* report, const File* held_article = nullptr) {
+Status make_newspapers(Run* run, const NewsConfig& configured, const std::optional<std::string>& article_path,
+                       const ArticleMove* move, PageReport* report, Message* message,
+                       const File* held_article = nullptr) {
   Env* env = run->env;
   Status error;
-  std::optional<Failure> failure;
+  Failure failure{Message::unable_read_old, Status()};
   show_status(&run->status, Message::preparing_files);
   // A newspaper reached through a symbolic link is read and replaced where
   // the link leads, so that the link stays.
   NewsConfig config = configured;
   error = follow_newspaper_links(env, &config);
-  if (!error.ok()) return Failure{Message::unable_read_old, error.reason};
+  if (!error.ok()) {
+    *message = Message::unable_read_old;
+    return error;
+  }
   // The newspaper code reads the clock and reports its steps through these.
   const Clock clock = [env] { return env->now(); };
   const Progress progress = [run](Step step) { show_step(&run->status, step); };
@@ -177,29 +186,32 @@ std::optional<Failure> make_newspapers(Run* run, const NewsConfig& configured,
   std::optional<LocalTime> clock_behind;
   Message refused;
   if (error = open_working_files(env, config, article_path, &run->files, &refused, held_article); !error.ok()) {
-    failure = Failure{refused, error.reason};
+    failure = Failure{refused, error};
   } else if (error = write_front_page(run->files.streams(), config, clock, progress, report); !error.ok()) {
-    failure = Failure{Message::unable_read_article, error.about(article_path.value_or("")).reason};
+    failure = Failure{Message::unable_read_article, error.about(article_path.value_or(""))};
   } else if (error = carry_over_articles(run->files.streams(), config, clock, progress, report,
                                          article_path ? &clock_behind : nullptr);
              !error.ok()) {
     const std::string& failed = run->files.old_plain->failed() ? config.plain_path : config.colour_path;
-    failure = Failure{Message::unable_read_old, error.about(failed).reason};
+    failure = Failure{Message::unable_read_old, error.about(failed)};
   } else if (clock_behind) {
-    failure = Failure{Message::clock_behind, "the clock says " + date_stamp(clock()) +
-                                                 ", the newest article is dated " + date_stamp(*clock_behind)};
+    failure = Failure{Message::clock_behind, Status::failed("the clock says " + date_stamp(clock()) +
+                                                            ", the newest article is dated " +
+                                                            date_stamp(*clock_behind))};
   } else if (error = finish_working_copies(&run->files); !error.ok()) {
-    failure = Failure{Message::unable_write_newspaper, error.reason};
+    failure = Failure{Message::unable_write_newspaper, error};
   }
-  if (failure) {
+  if (!failure.status.ok()) {
     drop_working_files(run, false);
-    failure->detail = as_configured(failure->detail, configured, config);
-    return failure;
+    *message = failure.message;
+    failure.status.reason = as_configured(failure.status.reason, configured, config);
+    return failure.status;
   }
   close_working_files(env, &run->files);
   if (stop_due(run)) {
     drop_working_files(run, false);
-    return Failure{Message::run_stopped, ""};
+    *message = Message::run_stopped;
+    return Status::failed("");
   }
 
   show_status(&run->status, Message::deleting_renaming);
@@ -210,10 +222,10 @@ std::optional<Failure> make_newspapers(Run* run, const NewsConfig& configured,
   // A replacement not made because the run was asked to stop leaves nothing
   // of this run behind.
   drop_working_files(run, replaced != Replacement::not_made || !stop_due(run));
-  const std::string detail = as_configured(error.reason, configured, config);
-  if (replaced == Replacement::not_made) return Failure{Message::unable_replace_newspaper, detail, true};
-  if (replaced == Replacement::committed) return Failure{Message::replacement_committed, detail, true, status_committed};
-  return std::nullopt;
+  if (error.ok()) return error;
+  *message = replaced == Replacement::committed ? Message::replacement_committed : Message::unable_replace_newspaper;
+  error.reason = as_configured(error.reason, configured, config);
+  return error;
 }
 
 // Before anything is touched: the page and the feed must not be a newspaper
@@ -259,10 +271,11 @@ enum class Outcome { posted, waiting, refused };
 
 // Posts the article `look` found at `path`, from the handle `article` that
 // the look opened (and this closes), with its move to the posted folder as
-// part of the commit. Returns the failure that ends the run, if any.
-std::optional<Failure> post_one(Run* run, const NewsConfig& config, const FileEntry& entry,
-                                const std::string& path, const std::string& posted, const ArticleLook& look,
-                                File article, Outcome* outcome) {
+// part of the commit. Returns the failure that ends the run, if any, with
+// its message in *message.
+Status post_one(Run* run, const NewsConfig& config, const FileEntry& entry, const std::string& path,
+                const std::string& posted, const ArticleLook& look, File article, Outcome* outcome,
+                Message* message) {
   Env* env = run->env;
   *outcome = Outcome::refused;
   // A name that the marker cannot hold as one line, or whose posted name
@@ -274,7 +287,7 @@ std::optional<Failure> post_one(Run* run, const NewsConfig& config, const FileEn
   if (plan.state == ArticleLook::State::refused) {
     ignore_failure(article.close());  // only read
     show_status_about(&run->status, Message::refused_article_waiting, path + ": " + plan.reason);
-    return std::nullopt;
+    return Status();
   }
   ArticleMove move;
   move.from = path;
@@ -300,25 +313,28 @@ std::optional<Failure> post_one(Run* run, const NewsConfig& config, const FileEn
     return unreadable;
   };
   PageReport report;
-  std::optional<Failure> failure = make_newspapers(run, config, path, &move, &report, &article);
+  Status failure = make_newspapers(run, config, path, &move, &report, message, &article);
   ignore_failure(article.close());  // only read
   if (changed) {
     *outcome = Outcome::waiting;
-    return std::nullopt;
+    return Status();
   }
-  if (!unreadable.ok()) failure = Failure{Message::unable_read_article, unreadable.reason};
-  if (failure && failure->message == Message::unable_read_article) {
-    show_status_about(&run->status, Message::refused_article_waiting, failure->detail);
-    return std::nullopt;
+  if (!unreadable.ok()) {
+    *message = Message::unable_read_article;
+    failure = unreadable;
+  }
+  if (!failure.ok() && *message == Message::unable_read_article) {
+    show_status_about(&run->status, Message::refused_article_waiting, failure.reason);
+    return Status();
   }
   // A failure after the commit leaves the article in the newspaper: the
   // next run completes its move.
-  if (failure && failure->status == status_committed) *outcome = Outcome::posted;
-  if (failure) return failure;
+  if (!failure.ok() && *message == Message::replacement_committed) *outcome = Outcome::posted;
+  if (!failure.ok()) return failure;
   *outcome = Outcome::posted;
   show_status_about(&run->status, Message::article_posted, move.to);
   show_summary(run, report);
-  return std::nullopt;
+  return Status();
 }
 
 // Makes sure the posted folder can take the moves before anything is
@@ -385,17 +401,21 @@ int post_from(Run* run, const NewsConfig& config, const std::string& folder, int
   // Posts the article of looks[i], looked at once more with the handle now
   // kept for the post: the newspapers the last post replaced are new files,
   // and the article may have changed since it settled.
-  auto post_ready = [&](std::size_t i) -> std::optional<Failure> {
+  auto post_ready = [&](std::size_t i, Message* message) -> Status {
     const std::string path = article_path(i);
     // A replacement whose clean-up failed leaves its marker, and its working
     // copies may be second names of the new newspapers: the next article's
     // run would empty them. The next run finishes it first.
     if (run->posted > 0) {
       Status left = env->exists(commit_marker_name);
-      if (left.ok())
-        return Failure{Message::replacement_committed, "the previous article's replacement is to be finished", true,
-                       status_committed};
-      if (!left.is_not_found()) return Failure{Message::unable_replace_newspaper, left.about(commit_marker_name).reason, true};
+      if (left.ok()) {
+        *message = Message::replacement_committed;
+        return Status::failed("the previous article's replacement is to be finished");
+      }
+      if (!left.is_not_found()) {
+        *message = Message::unable_replace_newspaper;
+        return left.about(commit_marker_name);
+      }
     }
     File article;
     ArticleLook look = look_at_article(env, path, own_file_identities(env, config), settle, nullptr, &article);
@@ -414,8 +434,7 @@ int post_from(Run* run, const NewsConfig& config, const std::string& folder, int
       case ArticleLook::State::ready: {
         show_status_about(&run->status, Message::posting_article, path);
         Outcome outcome;
-        std::optional<Failure> failure =
-            post_one(run, config, articles[i], path, posted, look, std::move(article), &outcome);
+        Status failure = post_one(run, config, articles[i], path, posted, look, std::move(article), &outcome, message);
         if (outcome == Outcome::posted) ++run->posted;
         // Posted or refused, it is done with for this run.
         looks[i].state = outcome == Outcome::refused ? ArticleLook::State::refused : ArticleLook::State::gone;
@@ -436,22 +455,24 @@ int post_from(Run* run, const NewsConfig& config, const std::string& folder, int
       case ArticleLook::State::gone:
         break;
     }
-    return std::nullopt;
+    return Status();
   };
-  auto post_each_ready = [&]() -> std::optional<Failure> {
-    for (std::size_t i = 0; i < looks.size(); ++i) {
+  // The first failure that ends the run, if any.
+  auto post_each_ready = [&]() -> Failure {
+    Failure failure{Message::run_stopped, Status()};
+    for (std::size_t i = 0; i < looks.size() && failure.status.ok(); ++i) {
       if (looks[i].state != ArticleLook::State::ready) continue;
-      if (stop_due(run)) return Failure{Message::run_stopped, ""};
-      if (std::optional<Failure> failure = post_ready(i)) return failure;
+      if (stop_due(run)) return Failure{Message::run_stopped, Status::failed("")};
+      failure.status = post_ready(i, &failure.message);
     }
-    return std::nullopt;
+    return failure;
   };
-  std::optional<Failure> failure = post_each_ready();
+  Failure failure = post_each_ready();
   // Those still being written are looked at again together, until each has
   // settled or the time is up.
   const std::int64_t give_up = env->file_clock() + second * settle_wait_limit_seconds;
   for (;;) {
-    if (failure) return fatal_stop(run, failure->message, failure->detail, failure->keep_working_copies, failure->status);
+    if (!failure.status.ok()) return fatal_stop(run, failure);
     if (stop_due(run)) return fatal_stop(run, Message::run_stopped, "");
     const std::int64_t now = env->file_clock();
     const bool writing = std::any_of(looks.begin(), looks.end(), [](const ArticleLook& look) {
@@ -576,18 +597,18 @@ int run(const std::vector<std::string>& arguments, Env* env) {
   error = complete_interrupted_replacement(env, &recovery);
   if (recovery == Recovery::failed) {
     show_status(&run.status, Message::completing_replacement);
-    return fatal_stop(&run, Message::replacement_committed, named_as_configured(env, config, error.reason), true,
-                      status_committed);
+    return fatal_stop(&run, Message::replacement_committed, named_as_configured(env, config, error.reason));
   }
-  if (recovery == Recovery::unreadable_marker) return fatal_stop(&run, Message::unable_read_marker, error.reason, true);
+  if (recovery == Recovery::unreadable_marker) return fatal_stop(&run, Message::unable_read_marker, error.reason);
   if (recovery == Recovery::completed) show_status(&run.status, Message::completing_replacement);
   if (stop_due(&run)) return fatal_stop(&run, Message::run_stopped, "");
 
   if (line.action == CommandLine::Action::post_from) return post_from(&run, config, line.incoming, line.settle, line.web);
 
   PageReport report;
-  if (std::optional<Failure> failure = make_newspapers(&run, config, line.article, nullptr, &report))
-    return fatal_stop(&run, failure->message, failure->detail, failure->keep_working_copies, failure->status);
+  Message refused;
+  if (Status failed = make_newspapers(&run, config, line.article, nullptr, &report, &refused); !failed.ok())
+    return fatal_stop(&run, Failure{refused, failed});
   show_summary(&run, report);
   if (std::optional<int> failed = write_web_outputs(&run, config, line.web)) return *failed;
 
