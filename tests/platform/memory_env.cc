@@ -144,10 +144,15 @@ Status MemoryEnv::check_parent(const std::string& path) const {
   return Status();
 }
 
-FileId MemoryEnv::hand_out(const std::string& path, int file, bool lock) {
+Status MemoryEnv::check_changeable(const std::string& path) const {
+  if (read_only.count(parent_of(path))) return Status::failed("Permission denied");
+  return Status();
+}
+
+FileId MemoryEnv::hand_out(const std::string& path, int file, bool lock, Access access) {
   FileId id = next_++;
   files.hold(file);
-  open_[id] = Open{path, file, 0, lock};
+  open_[id] = Open{path, file, 0, lock, access};
   return id;
 }
 
@@ -155,7 +160,7 @@ Status MemoryEnv::open_read(const std::string& path, FileId* file) {
   log.push_back("open " + path);
   if (directories.count(path)) return Status::failed("Is a directory");
   if (!files.count(path)) return Status::not_found("No such file");
-  *file = hand_out(path, files.file_of(path), false);
+  *file = hand_out(path, files.file_of(path), false, Access::read);
   return Status();
 }
 
@@ -176,7 +181,7 @@ Status MemoryEnv::open_untrusted(const std::string& path, FileId* file, FileFact
     facts->held_for_writing = true;
     return Status();
   }
-  *file = hand_out(path, files.file_of(path), false);
+  *file = hand_out(path, files.file_of(path), false, Access::read);
   return file_facts(*file, facts);
 }
 
@@ -193,10 +198,11 @@ Status MemoryEnv::file_facts(FileId file, FileFacts* facts) {
 
 Status MemoryEnv::create(const std::string& path, FileId* file) {
   log.push_back("create " + path);
-  if (files.count(path) || directories.count(path)) return Status::failed("File exists");
+  if (stands(path)) return Status::failed("File exists");
   if (Status parent = check_parent(path); !parent.ok()) return parent;
+  if (Status changeable = check_changeable(path); !changeable.ok()) return changeable;
   files.name(path, files.make_file());
-  *file = hand_out(path, files.file_of(path), false);
+  *file = hand_out(path, files.file_of(path), false, Access::write);
   return Status();
 }
 
@@ -205,10 +211,10 @@ Status MemoryEnv::open_append(const std::string& path, FileId* file) {
   if (directories.count(path)) return Status::failed("Is a directory");
   if (!files.count(path)) {
     if (Status parent = check_parent(path); !parent.ok()) return parent;
-    if (read_only.count(parent_of(path))) return Status::failed("Permission denied");
+    if (Status changeable = check_changeable(path); !changeable.ok()) return changeable;
     files.name(path, files.make_file());
   }
-  *file = hand_out(path, files.file_of(path), false);
+  *file = hand_out(path, files.file_of(path), false, Access::write);
   return Status();
 }
 
@@ -217,6 +223,10 @@ Status MemoryEnv::read(FileId file, char* buffer, std::size_t size, std::size_t*
   if (stop_requested() != StopRequest::none) {
     *got = 0;
     return Status::failed("interrupted by a request to stop");
+  }
+  if (f.access == Access::write) {
+    *got = 0;
+    return Status::failed("Bad file descriptor");
   }
   if (unreadable.count(f.path)) return Status::failed("Input/output error");
   std::string& data = files.data(f.file);
@@ -231,7 +241,9 @@ Status MemoryEnv::read(FileId file, char* buffer, std::size_t size, std::size_t*
 }
 
 Status MemoryEnv::write(FileId file, std::string_view bytes) {
-  files.data(open_.at(file).file).append(bytes);
+  const Open& f = open_.at(file);
+  if (f.access == Access::read) return Status::failed("Bad file descriptor");
+  files.data(f.file).append(bytes);
   return Status();
 }
 
@@ -258,15 +270,25 @@ void MemoryEnv::close_all() {
 
 Status MemoryEnv::rename(const std::string& from, const std::string& to) {
   log.push_back("rename " + from + " " + to);
-  if (!files.count(from)) return Status::not_found("No such file");
+  if (!files.count(from) && !symlinks.count(from)) return Status::not_found("No such file");
   if (directories.count(to)) return Status::failed("Is a directory");
   if (Status parent = check_parent(to); !parent.ok()) return parent;
+  if (Status changeable = check_changeable(from); !changeable.ok()) return changeable;
+  if (Status changeable = check_changeable(to); !changeable.ok()) return changeable;
   if (held.count(from) || held.count(to)) return Status::failed("The file is held open by another program");
   std::string from_volume, to_volume;
   // Either folder missing was refused above.
   ignore_failure(volume_of(from, &from_volume));
   ignore_failure(volume_of(to, &to_volume));
   if (from_volume != to_volume) return Status::failed("Invalid cross-device link");
+  // A link moves as a name: the link itself, not what it leads to.
+  bool link = symlinks.erase(from) > 0;
+  symlinks.erase(to);
+  if (link) symlinks.insert(to);
+  if (!files.count(from)) {
+    files.erase(to);
+    return Status();
+  }
   // Two names of one file: rename succeeds and leaves both, as POSIX has it.
   if (files.file_of(from) == files.file_of(to)) return Status();
   files.move(from, to);
@@ -283,7 +305,8 @@ Status MemoryEnv::link(const std::string& from, const std::string& to) {
   if (!links) return Status::failed("Links not supported");
   if (!files.count(from)) return Status::not_found("No such file");
   if (Status parent = check_parent(to); !parent.ok()) return parent;
-  if (files.count(to) || directories.count(to)) return Status::failed("File exists");
+  if (stands(to)) return Status::failed("File exists");
+  if (Status changeable = check_changeable(to); !changeable.ok()) return changeable;
   std::string from_volume, to_volume;
   // Either folder missing was refused above.
   ignore_failure(volume_of(from, &from_volume));
@@ -309,23 +332,29 @@ Status MemoryEnv::probe_link(const std::string& from, const std::string& to) {
 Status MemoryEnv::remove(const std::string& path) {
   log.push_back("remove " + path);
   if (directories.count(path)) return Status::failed("Is a directory");
+  if (!files.count(path) && !symlinks.count(path)) return Status::not_found("No such file");
+  if (Status changeable = check_changeable(path); !changeable.ok()) return changeable;
   if (held.count(path) && files.count(path)) return Status::failed("The file is held open by another program");
-  return files.erase(path) ? Status() : Status::not_found("No such file");
+  symlinks.erase(path);
+  files.erase(path);
+  return Status();
 }
 
 Status MemoryEnv::exists(const std::string& path) {
-  return files.count(path) || directories.count(path) ? Status() : Status::not_found("No such file");
+  return stands(path) ? Status() : Status::not_found("No such file");
 }
 
 Status MemoryEnv::list_files(const std::string& path, std::vector<FileEntry>* found) {
   log.push_back("list " + path);
-  if (!directories.count(path)) return Status::not_found(path + ": no such directory");
+  if (!directories.count(path)) return Status::not_found("No such directory");
   found->clear();
   for (const auto& [name, bytes] : std::as_const(files)) {
     if (parent_of(name) != path) continue;
     auto time = modified.find(name);
     found->push_back(FileEntry{name.substr(path.size() + 1), time == modified.end() ? 0 : time->second, bytes.size()});
   }
+  for (const std::string& link : symlinks)
+    if (parent_of(link) == path && !files.count(link)) found->push_back(FileEntry{link.substr(path.size() + 1), 0, 0});
   for (const std::string& folder : directories)
     if (parent_of(folder) == path && folder != path) found->push_back(FileEntry{folder.substr(path.size() + 1), 0, 0});
   return Status();
@@ -333,7 +362,7 @@ Status MemoryEnv::list_files(const std::string& path, std::vector<FileEntry>* fo
 
 Status MemoryEnv::make_directory(const std::string& path) {
   log.push_back("mkdir " + path);
-  if (files.count(path)) return Status::failed(path + ": exists and is not a folder");
+  if (files.count(path) || symlinks.count(path)) return Status::failed("Not a directory");
   if (Status parent = check_parent(path); !parent.ok()) return parent;
   directories.insert(path);
   return Status();
@@ -350,7 +379,7 @@ Status MemoryEnv::check_writable(const std::string& path) {
 
 Status MemoryEnv::check_replaceable(const std::string& path) {
   log.push_back("check " + path);
-  if (!files.count(path)) return Status::not_found("No such file");
+  if (!stands(path)) return Status::not_found("No such file");
   if (held.count(path)) return Status::failed("The file is held open by another program");
   if (read_only.count(parent_of(path))) return Status::failed("Permission denied");
   return Status();
@@ -370,7 +399,6 @@ Status MemoryEnv::resolve_link(const std::string& path, std::string* resolved) {
 }
 
 Status MemoryEnv::identify(const std::string& path, PathIdentity* identity) {
-  identity->file = files.count(path) ? "file " + std::to_string(files.file_of(path)) : std::string();
   std::vector<std::string> parts;
   std::size_t start = 0;
   while (start <= path.size()) {
@@ -385,6 +413,9 @@ Status MemoryEnv::identify(const std::string& path, PathIdentity* identity) {
   }
   identity->name.clear();
   for (const std::string& part : parts) identity->name += (identity->name.empty() ? "" : "/") + part;
+  // The file is found by any spelling of its path.
+  const std::string& name = identity->name;
+  identity->file = files.count(name) ? "file " + std::to_string(files.file_of(name)) : std::string();
   return Status();
 }
 
@@ -403,10 +434,14 @@ Status MemoryEnv::sync_parent(const std::string& path) {
 }
 
 Status MemoryEnv::lock(const std::string& path, bool, FileId* lock) {
+  if (directories.count(path)) return Status::failed("Is a directory");
+  if (Status parent = check_parent(path); !parent.ok()) return parent;
+  if (!files.count(path))
+    if (Status changeable = check_changeable(path); !changeable.ok()) return changeable;
   if (held_locks_.count(path)) return Status::busy("Held");
   held_locks_.insert(path);
   files[path];
-  *lock = hand_out(path, files.file_of(path), true);
+  *lock = hand_out(path, files.file_of(path), true, Access::both);
   return Status();
 }
 

@@ -161,7 +161,7 @@ class MemoryEnv : public Env {
   // Modification times by path, for list_files; a file without one counts
   // as modified at time 0.
   std::map<std::string, std::int64_t> modified;
-  // Folders where nothing can be made or removed.
+  // Folders where nothing can be made, moved or removed.
   std::set<std::string> read_only;
   // Files held open by another program that denies their deletion (as on
   // Windows): they cannot be renamed over, moved or removed.
@@ -175,7 +175,11 @@ class MemoryEnv : public Env {
   std::set<std::string> pipes;
   // Files another program holds open for writing (open_untrusted tells).
   std::set<std::string> being_written;
-  // Names that are symbolic links, as open_untrusted sees them.
+  // Names that are symbolic links: a name here alone is a link that leads
+  // nowhere; one that is also in `files` reads as that file. Like any name
+  // they stop create() and make_directory(), and exists(), list_files(),
+  // remove() and rename() take them as they stand; open_untrusted() tells
+  // them. They lead to no other path: resolve_link() follows none.
   std::set<std::string> symlinks;
   // The file clock (nanoseconds, as `modified`): far past every file's
   // time unless set; each pause() moves it on.
@@ -239,8 +243,8 @@ class MemoryEnv : public Env {
   Status check_replaceable(const std::string& path) override;
   // There are no symbolic links here: every path leads to itself.
   Status resolve_link(const std::string& path, std::string* resolved) override;
-  // The file is the one a name refers to; the name is the path with "."
-  // and "dir/.." parts taken out.
+  // The name is the path with "." and "dir/.." parts taken out; the file is
+  // the one that name refers to.
   Status identify(const std::string& path, PathIdentity* identity) override;
   Status copy_attributes(const std::string& from, const std::string& to) override;
   Status sync_parent(const std::string& path) override;
@@ -266,15 +270,24 @@ class MemoryEnv : public Env {
   void close_all();
 
  private:
+  // What a handle may do, as the system's open modes give it.
+  enum class Access { read, write, both };
   struct Open {
     std::string path;  // the name it was opened by
     int file = 0;
     std::size_t position = 0;
     bool lock = false;
+    Access access = Access::both;
   };
   // not_found when the directory that would hold `path` is not there.
   Status check_parent(const std::string& path) const;
-  FileId hand_out(const std::string& path, int file, bool lock);
+  // failed when the folder of `path` is read-only.
+  Status check_changeable(const std::string& path) const;
+  // Whether anything (a file, a directory, a link) stands at `path`.
+  bool stands(const std::string& path) const {
+    return files.count(path) || directories.count(path) || symlinks.count(path);
+  }
+  FileId hand_out(const std::string& path, int file, bool lock, Access access);
 
   std::map<FileId, Open> open_;
   std::set<std::string> held_locks_;
