@@ -1,5 +1,6 @@
 # quirel.exe, cross-built with MinGW-w64, and the whole end-to-end suite of
-# the Linux test binary run against it under wine, in a throw-away prefix.
+# the Linux test binary run against it under wine, in a throw-away prefix;
+# then the Env contract suite, cross-built on its own, over the Windows Env.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -7,7 +8,7 @@ for tool in x86_64-w64-mingw32-g++-posix wine wineboot wineserver; do
   command -v "$tool" >/dev/null || { echo "50-windows: $tool is not installed" >&2; exit 1; }
 done
 
-build_tree "$QUIREL_ROOT/build/win" -DCMAKE_TOOLCHAIN_FILE="$QUIREL_ROOT/cmake/mingw-w64.cmake" -DQUIREL_TESTS=OFF
+build_tree "$QUIREL_ROOT/build/win" -DCMAKE_TOOLCHAIN_FILE="$QUIREL_ROOT/cmake/mingw-w64.cmake" -DQUIREL_TESTS=OFF -DQUIREL_ENV_CONTRACT=ON
 exe=$QUIREL_ROOT/build/win/quirel.exe
 # Windows gives paths beyond 260 characters only to a program whose manifest
 # says it takes them.
@@ -54,4 +55,8 @@ if [[ "$version" != "$want" ]]; then
   exit 1
 fi
 
-run_e2e 50-windows wine "$exe"
+failed=0
+run_e2e 50-windows wine "$exe" || failed=1
+echo "--- the Env contract suite under wine"
+run_gtest 50-windows "Env contract test" wine "$QUIREL_ROOT/build/win/quirel_env_contract.exe" || failed=1
+exit $failed

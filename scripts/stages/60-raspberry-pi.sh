@@ -1,6 +1,7 @@
 # quirel for Raspberry Pi boards: the arm64 build (64-bit Raspberry Pi OS)
 # and the armhf build (32-bit), cross-built with Debian's cross compilers,
-# each with the whole end-to-end suite run against it under qemu-user.
+# each with the whole end-to-end suite run against it under qemu-user, and
+# the Env contract suite, cross-built on its own, over the board's Env.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 
@@ -17,7 +18,7 @@ for board in arm64:aarch64-linux-gnu:qemu-aarch64:cortex-a53 armhf:arm-linux-gnu
     command -v "$tool" >/dev/null || { echo "60-raspberry-pi: $tool is not installed" >&2; exit 1; }
   done
   build_tree "$QUIREL_ROOT/build/$arch" -DCMAKE_TOOLCHAIN_FILE="$QUIREL_ROOT/cmake/linux-cross.cmake" \
-    -DQUIREL_TARGET="$target" -DQUIREL_TESTS=OFF
+    -DQUIREL_TARGET="$target" -DQUIREL_TESTS=OFF -DQUIREL_ENV_CONTRACT=ON
   # qemu finds the board's C and C++ libraries where the cross compiler has them.
   export QEMU_LD_PREFIX=/usr/$target
   version=$("$qemu" "$QUIREL_ROOT/build/$arch/quirel" --version </dev/null 2>&1 || true)
@@ -29,5 +30,8 @@ for board in arm64:aarch64-linux-gnu:qemu-aarch64:cortex-a53 armhf:arm-linux-gnu
   fi
   echo "--- $arch under $qemu ($cpu)"
   run_e2e "60-raspberry-pi ($arch)" "$qemu" "$QUIREL_ROOT/build/$arch/quirel" || failed=1
+  echo "--- the Env contract suite, $arch under $qemu"
+  run_gtest "60-raspberry-pi ($arch)" "Env contract test" "$qemu" "$QUIREL_ROOT/build/$arch/quirel_env_contract" ||
+    failed=1
 done
 exit $failed

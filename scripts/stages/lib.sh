@@ -25,20 +25,17 @@ run_ctest() {  # run_ctest DIR [CTEST ARGS...]
   return $rc
 }
 
-run_e2e() {  # run_e2e STAGE RUNNER BINARY: the end-to-end suite against BINARY
-  # The suite is the Linux test binary's (build/ci, which stage 10 builds),
-  # run with RUNNER (wine, qemu-aarch64) in front of BINARY.
-  local stage=$1 runner=$2 binary=$3
+run_gtest() {  # run_gtest STAGE WHAT COMMAND...: a GoogleTest binary, its counts recorded
+  local stage=$1 what=$2; shift 2
   local log rc=0 ran failed
   log=$(mktemp)
-  QUIREL_RUNNER=$runner QUIREL_BINARY=$binary "$QUIREL_ROOT/build/ci/quirel_tests" --gtest_filter='E2E*' \
-    </dev/null 2>&1 | tee "$log" || rc=$?
+  "$@" </dev/null 2>&1 | tee "$log" || rc=$?
   ran=$(sed -nE 's/^\[==========\] ([0-9]+) tests? from .* ran\..*/\1/p' "$log" | tail -n 1)
   failed=$(sed -nE 's/^\[  FAILED  \] ([0-9]+) tests?, listed below:.*/\1/p' "$log" | tail -n 1)
   failed=${failed:-0}
   rm -f "$log"
   if [[ -z "$ran" || "$ran" -eq 0 ]]; then
-    echo "$stage: no end-to-end test ran" >&2
+    echo "$stage: no $what ran" >&2
     echo "0 1" >> "$QUIREL_SUMMARY"
     return 1
   fi
@@ -46,4 +43,12 @@ run_e2e() {  # run_e2e STAGE RUNNER BINARY: the end-to-end suite against BINARY
   if (( rc != 0 && failed == 0 )); then failed=1; fi
   echo "$((ran - failed)) $failed" >> "$QUIREL_SUMMARY"
   (( failed == 0 ))
+}
+
+run_e2e() {  # run_e2e STAGE RUNNER BINARY: the end-to-end suite against BINARY
+  # The suite is the Linux test binary's (build/ci, which stage 10 builds),
+  # run with RUNNER (wine, qemu-aarch64) in front of BINARY.
+  local stage=$1 runner=$2 binary=$3
+  run_gtest "$stage" "end-to-end test" env QUIREL_RUNNER="$runner" QUIREL_BINARY="$binary" \
+    "$QUIREL_ROOT/build/ci/quirel_tests" --gtest_filter='E2E*'
 }

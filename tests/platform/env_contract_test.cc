@@ -47,6 +47,8 @@ struct Rig {
   std::function<std::string(const std::string& folder)> read_only;
   // Has the file at `path` held open for writing by someone else.
   std::function<std::string(const std::string& path)> hold_for_writing;
+  // Whether a rename over a file this process holds open is refused.
+  bool open_file_refuses_rename = false;
   // Why resolve_link follows no link here; "" where it does.
   std::string follows_no_links;
   std::function<void()> tear_down = [] {};
@@ -156,6 +158,7 @@ Rig real_rig(Env* env) {
   };
   auto mounts = std::make_shared<std::vector<std::string>>();
 #ifdef _WIN32
+  rig.open_file_refuses_rename = true;
   rig.fifo = [](const std::string&) -> std::string { return "a Windows folder holds no FIFO"; };
   rig.other_volume = [](std::string*) -> std::string { return "no second volume is known here"; };
   rig.read_only = [](const std::string&) -> std::string {
@@ -446,9 +449,20 @@ TEST_P(EnvContract, RenameReplacesInOneStepAndAnOpenFileKeepsItsBytes) {
   FileId in = no_file;
   ASSERT_TRUE(env->open_read(at("OLD"), &in).ok());
   Status status = env->rename(at("NEW"), at("OLD"));
+  if (rig_.open_file_refuses_rename) {
+    // Windows replaces no file that is open, not even one this process
+    // opened sharing its deletion: refused, both files as they were.
+    expect_failure(status, Status::Code::failed, at("OLD"), "rename over an open file");
+    EXPECT_EQ(read_rest(in), "old bytes");
+    ASSERT_TRUE(env->close(in).ok());
+    EXPECT_EQ(read_all(at("NEW")), "new bytes");
+    status = env->rename(at("NEW"), at("OLD"));
+  } else {
+    ASSERT_TRUE(status.ok()) << status.reason;
+    EXPECT_EQ(read_rest(in), "old bytes");
+    ASSERT_TRUE(env->close(in).ok());
+  }
   ASSERT_TRUE(status.ok()) << status.reason;
-  EXPECT_EQ(read_rest(in), "old bytes");
-  ASSERT_TRUE(env->close(in).ok());
   EXPECT_EQ(read_all(at("OLD")), "new bytes");
   EXPECT_EQ(env->exists(at("NEW")).code, Status::Code::not_found);
 
