@@ -67,8 +67,14 @@ void PrintTo(const Flavour& flavour, std::ostream* out) { *out << flavour.name; 
 
 namespace quirel {
 void PrintTo(Status::Code code, std::ostream* out) {
-  const char* names[] = {"ok", "not_found", "busy", "failed"};
-  *out << names[static_cast<int>(code)];
+  switch (code) {
+    case Status::Code::ok: *out << "ok"; return;
+    case Status::Code::not_found: *out << "not_found"; return;
+    case Status::Code::busy: *out << "busy"; return;
+    case Status::Code::collision: *out << "collision"; return;
+    case Status::Code::failed: *out << "failed"; return;
+  }
+  *out << "code " << static_cast<int>(code);
 }
 }  // namespace quirel
 
