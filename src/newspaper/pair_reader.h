@@ -12,6 +12,14 @@
 //   (ansi_sequence.h), so a box top there is a box top under its colours.
 // Comparing the two (same_text) leaves the sequences out of both: an article
 // line holding "ESC[1m" carries the same text in both newspapers.
+//
+// Each line pair has one number, and each newspaper's line its own kind, so
+// that the two can be held against each other line by line: a pair whose
+// plain line starts_article() and whose colour line does not is "line 57:
+// an article starts in NEWS.BBS, not in NEWS.CLR"; the first pair where one
+// is not present() is where that newspaper ended. Article N (1 = the top
+// one) is the N-th line pair whose line starts_article(); its lines run to
+// the pair before the next such one, or to the end.
 #pragma once
 
 #include <cstddef>

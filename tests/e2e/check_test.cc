@@ -191,10 +191,10 @@ TEST_F(E2ECheck, APairOutOfStepIsNamedByItsFirstDifferingLine) {
 }
 
 // What QUIREL itself wrote is in step: an article's own colour sequences
-// stand in both newspapers, and the two stamps of a box may be a minute
+// and a form feed line stand in both newspapers, and the two stamps of a box may be a minute
 // apart (each newspaper takes the clock anew).
 TEST_F(E2ECheck, APairQuirelWroteIsInStepWithAnArticlesSequencesAndStampsAMinuteApart) {
-  box.write("a.txt", "Big \x1B[1mnews\x1B[0m\r\nA \x1B[1;33mbold\x1B[0m body line.\r\n\x1B[5Cmoved on\r\n");
+  box.write("a.txt", "Big \x1B[1mnews\x1B[0m\r\nA \x1B[1;33mbold\x1B[0m body line.\r\n\x1B[5Cmoved on\r\n\x0C\r\n");
   ASSERT_EQ(run_quirel(box.dir(), {"a.txt"}).status, 0);
   Result r = check();
   EXPECT_EQ(r.status, 0) << r.out << r.err;

@@ -141,6 +141,7 @@ TEST(PairReader, SameTextLeavesOutSequencesInBothAndToleratesOnlyTheStamps) {
       {"one line cut short", "A body line.", body + "A body line", false},
       {"a long line the same", long_text, body + long_text, true},
       {"a long line differing at its end", long_text + "a", body + long_text + "b", false},
+      {"a long line cut short", long_text, body + long_text + "more", false},
       {"a form feed below the title", "\x0C", body + "\x0C", true},
   };
   for (const Case& c : cases) {
