@@ -72,16 +72,17 @@ NewsConfig config_with(std::int16_t keep_days, bool end_mark, bool clear_screen 
 
 struct Carried {
   bool ok;
-  std::string plain, colour, console;
+  std::string plain, colour;
+  std::vector<Step> steps;
 };
 
 Carried carry(const std::string& old_plain, const std::string& old_colour, const NewsConfig& config,
               const LocalTime& today = {1991, 6, 1, 15, 45}) {
   testing::PairFixture pair;
-  pair.env.clock = today;
+  pair.now = today;
   pair.old_pair(old_plain, old_colour);
-  bool ok = carry_over_articles(pair.files.streams(), config, pair.clock(), pair.progress()).ok();
-  return {ok, pair.plain(), pair.colour(), pair.env.out + pair.env.err};
+  bool ok = carry_over_articles(pair.streams(), config, pair.clock(), pair.progress()).ok();
+  return {ok, pair.plain(), pair.colour(), pair.steps};
 }
 
 Carried carry(const Newspaper& old, const NewsConfig& config) {
@@ -208,11 +209,11 @@ TEST(CarryOver, ReportsTheArticlesCarriedAndTheDateOfTheFirstDropped) {
   };
   for (const Reported& c : cases) {
     testing::PairFixture pair;
-    pair.env.clock = {1991, 6, 1, 15, 45};
+    pair.now = {1991, 6, 1, 15, 45};
     pair.old_pair(c.old.plain_bytes(), c.old.colour_bytes());
     PageReport report;
     ASSERT_TRUE(
-        carry_over_articles(pair.files.streams(), config_with(c.keep_days, false), pair.clock(), pair.progress(), &report)
+        carry_over_articles(pair.streams(), config_with(c.keep_days, false), pair.clock(), pair.progress(), &report)
             .ok());
     EXPECT_EQ(report.carried_articles, c.carried) << "case: " << c.name;
     EXPECT_EQ(report.dropped, !c.first_dropped.empty()) << "case: " << c.name;
@@ -261,21 +262,21 @@ TEST(CarryOver, TheEndMark) {
     testing::PairFixture pair;
     pair.old_pair("-\xAF QUIREL Version 1.04\r\n\r\n\r\na\r\n", "-\xAF QUIREL Version 1.04\r\n\r\n\r\nA\r\n");
     if (plain_present) {
-      pair.files.old_colour.reset();
+      pair.old_colour.reset();
     } else {
-      pair.files.old_plain.reset();
+      pair.old_plain.reset();
     }
-    EXPECT_TRUE(carry_over_articles(pair.files.streams(), config_with(14, true), pair.clock(), pair.progress()).ok());
+    EXPECT_TRUE(carry_over_articles(pair.streams(), config_with(14, true), pair.clock(), pair.progress()).ok());
     EXPECT_EQ(pair.plain(), "") << "plain present " << plain_present;
     EXPECT_EQ(pair.colour(), "") << "plain present " << plain_present;
   }
 
   for (bool flag : {false, true}) {  // a first run: no old newspapers at all
     testing::PairFixture pair;
-    EXPECT_TRUE(carry_over_articles(pair.files.streams(), config_with(14, flag), pair.clock(), pair.progress()).ok());
+    EXPECT_TRUE(carry_over_articles(pair.streams(), config_with(14, flag), pair.clock(), pair.progress()).ok());
     EXPECT_EQ(pair.plain(), flag ? mark_plain : "") << "flag " << flag;
     EXPECT_EQ(pair.colour(), flag ? mark_colour : "") << "flag " << flag;
-    EXPECT_EQ(pair.env.out, "") << "flag " << flag;
+    EXPECT_TRUE(pair.steps.empty()) << "flag " << flag;
   }
 }
 
@@ -310,20 +311,20 @@ TEST(CarryOver, OldNewspapersOfUnequalLength) {
   }
 }
 
-TEST(CarryOver, EmptyOldNewspapersCarryNothingAndShowNoMessage) {
+TEST(CarryOver, EmptyOldNewspapersCarryNothingAndReportNoStep) {
   for (bool flag : {false, true}) {
     Carried got = carry("", "", config_with(14, flag));
     EXPECT_TRUE(got.ok);
     EXPECT_EQ(got.plain, "") << "end mark flag " << flag;
     EXPECT_EQ(got.colour, "") << "end mark flag " << flag;
-    EXPECT_EQ(got.console, "") << "end mark flag " << flag;
+    EXPECT_TRUE(got.steps.empty()) << "end mark flag " << flag;
   }
 }
 
-TEST(CarryOver, ShowsItsMessageOnceForAllLinePairs) {
+TEST(CarryOver, ReportsItsStepOnceForAllLinePairs) {
   Newspaper old = Newspaper().title(false).article("6-1-91", "Today").article("5-31-91", "Yesterday");
   Carried got = carry(old, config_with(14, false));
-  EXPECT_EQ(got.console, "Copying Remaining Articles to Newspaper\n");
+  EXPECT_EQ(got.steps, std::vector<Step>{Step::copying_articles});
 }
 
 TEST(CarryOver, LongOldLinesAreCarriedWhole) {
@@ -361,10 +362,10 @@ TEST(CarryOver, ClockBehindTheNewestArticleStopsAPost) {
   for (const Case& c : cases) {
     for (bool posting : {true, false}) {
       testing::PairFixture pair;
-      pair.env.clock = {1991, 6, 1, 15, 45};
+      pair.now = {1991, 6, 1, 15, 45};
       pair.old_pair(c.old.plain_bytes(), c.old.colour_bytes());
       std::optional<LocalTime> behind;
-      EXPECT_TRUE(carry_over_articles(pair.files.streams(), config_with(14, true), pair.clock(), pair.progress(), nullptr,
+      EXPECT_TRUE(carry_over_articles(pair.streams(), config_with(14, true), pair.clock(), pair.progress(), nullptr,
                                       posting ? &behind : nullptr)
                       .ok())
           << "case: " << c.name;
@@ -409,12 +410,12 @@ TEST(CarryOver, ManyBlocksOfMixedLineEndsAreCarriedAsLineByLine) {
   for (std::size_t read_limit : {std::size_t{0}, std::size_t{1000}, std::size_t{65535}}) {
     for (std::size_t offset : {0, 4}) {
       testing::PairFixture pair;
-      pair.env.clock = {1991, 6, 1, 15, 45};
-      if (read_limit) pair.env.read_limit = read_limit;
-      pair.old_pair(with_some_lone_lfs(old.plain, offset), with_some_lone_lfs(old.colour, offset + 2));
+      pair.now = {1991, 6, 1, 15, 45};
+      pair.old_pair(with_some_lone_lfs(old.plain, offset), with_some_lone_lfs(old.colour, offset + 2), {read_limit},
+                    {read_limit});
       PageReport report;
       ASSERT_TRUE(
-          carry_over_articles(pair.files.streams(), config_with(20, true), pair.clock(), pair.progress(), &report).ok());
+          carry_over_articles(pair.streams(), config_with(20, true), pair.clock(), pair.progress(), &report).ok());
       const std::string where = "reads of " + std::to_string(read_limit) + ", offset " + std::to_string(offset);
       EXPECT_TRUE(same_bytes(pair.plain(), Newspaper::bytes(want.plain, true, mark_plain))) << where;
       EXPECT_TRUE(same_bytes(pair.colour(), Newspaper::bytes(want.colour, true, mark_colour))) << where;
@@ -428,33 +429,52 @@ TEST(CarryOver, AReadFailureOfAnOldNewspaperIsReported) {
   const Newspaper old = Newspaper().title(false).article("6-1-91", "Today", std::vector<std::string>(50, "line"));
   struct Failure {
     const char* name;
-    std::vector<std::string> paths;
-    int good_reads;  // reads of 16 bytes that succeed first
+    bool plain, colour;  // which of the pair fails
+    int good_reads;      // reads of 16 bytes that succeed first
   };
   const Failure failures[] = {
-      {"plain, the first read", {"NEWS.BBS"}, 0},
-      {"colour, the first read", {"NEWS.CLR"}, 0},
-      {"plain, in the title", {"NEWS.BBS"}, 1},
-      {"plain, among the articles", {"NEWS.BBS"}, 12},
-      {"colour, among the articles", {"NEWS.CLR"}, 12},
-      {"both, for the first line pair after the title", {"NEWS.BBS", "NEWS.CLR"}, 2},
+      {"plain, the first read", true, false, 0},
+      {"colour, the first read", false, true, 0},
+      {"plain, in the title", true, false, 1},
+      {"plain, among the articles", true, false, 12},
+      {"colour, among the articles", false, true, 12},
+      {"both, for the first line pair after the title", true, true, 2},
   };
   for (const Failure& f : failures) {
     testing::PairFixture pair;
-    pair.env.read_limit = 16;
-    for (const std::string& path : f.paths) pair.env.good_reads[path] = f.good_reads;
-    pair.old_pair(old.plain_bytes(), old.colour_bytes());
-    EXPECT_FALSE(carry_over_articles(pair.files.streams(), config_with(14, true), pair.clock(), pair.progress()).ok())
-        << "case: " << f.name;
+    pair.old_pair(old.plain_bytes(), old.colour_bytes(), {16, f.plain ? f.good_reads : -1},
+                  {16, f.colour ? f.good_reads : -1});
+    Status status = carry_over_articles(pair.streams(), config_with(14, true), pair.clock(), pair.progress());
+    EXPECT_FALSE(status.ok()) << "case: " << f.name;
+    // The failure is the file's own, as its read gave it.
+    EXPECT_EQ(status.reason, "Input/output error") << "case: " << f.name;
+    EXPECT_EQ(pair.old_plain->failed(), f.plain) << "case: " << f.name;
+    // A failed read is no end of the newspaper: no end mark is written.
+    EXPECT_EQ(pair.plain().find(mark_plain), std::string::npos) << "case: " << f.name;
   }
-  // The same reads without a failure carry everything.
+  // The same short reads without a failure carry everything.
   testing::PairFixture pair;
-  pair.env.read_limit = 16;
-  pair.old_pair(old.plain_bytes(), old.colour_bytes());
-  EXPECT_TRUE(carry_over_articles(pair.files.streams(), config_with(14, true), pair.clock(), pair.progress()).ok());
+  pair.old_pair(old.plain_bytes(), old.colour_bytes(), {16}, {16});
+  EXPECT_TRUE(carry_over_articles(pair.streams(), config_with(14, true), pair.clock(), pair.progress()).ok());
   Newspaper all = Newspaper().article("6-1-91", "Today", std::vector<std::string>(50, "line"));
   EXPECT_TRUE(same_bytes(pair.plain(), Newspaper::bytes(all.plain, false, "")));
   EXPECT_TRUE(same_bytes(pair.colour(), Newspaper::bytes(all.colour, false, "")));
+}
+
+// A new newspaper that cannot be written (a full disk) stops the copying:
+// the rest of the old newspapers is not read for nothing. The failure is
+// the writer's to report.
+TEST(CarryOver, AFullDiskStopsTheCopying) {
+  Newspaper old = Newspaper().title(false);
+  for (int a = 0; a < 400; ++a) old.article("6-1-91", "Article " + std::to_string(a), std::vector<std::string>(100, "line"));
+  ASSERT_GT(old.plain_bytes().size(), 4 * block_size);
+  testing::PairFixture pair;
+  pair.full_disk(1000);
+  pair.old_pair(old.plain_bytes(), old.colour_bytes());
+  EXPECT_TRUE(carry_over_articles(pair.streams(), config_with(14, true), pair.clock(), pair.progress()).ok());
+  EXPECT_TRUE(pair.new_plain->failed() || pair.new_colour->failed());
+  EXPECT_LE(pair.old_plain_source->bytes_read(), 2 * block_size);
+  EXPECT_LE(pair.old_colour_source->bytes_read(), 2 * block_size);
 }
 
 }  // namespace

@@ -108,14 +108,14 @@ Page expected_page(bool clear_screen, const std::optional<std::string>& headline
 struct Written {
   bool ok;
   Page page;
-  std::string console;
+  std::vector<Step> steps;
 };
 
 Written write_page(const std::optional<std::string>& article, const NewsConfig& config = sample_config()) {
   testing::PairFixture pair;
   if (article) pair.article(*article);
-  bool ok = write_front_page(pair.files.streams(), config, pair.clock(), pair.progress()).ok();
-  return {ok, {pair.plain(), pair.colour()}, pair.env.out + pair.env.err};
+  bool ok = write_front_page(pair.streams(), config, pair.clock(), pair.progress()).ok();
+  return {ok, {pair.plain(), pair.colour()}, pair.steps};
 }
 
 TEST(FrontPage, MatchesTheSamplePairByteForByte) {
@@ -238,29 +238,24 @@ TEST(FrontPage, ClearScreenLineOnlyWhenTheFlagIsOn) {
   }
 }
 
-TEST(FrontPage, WithoutAnArticleOnlyTheTitleBlockAndNoMessage) {
+TEST(FrontPage, WithoutAnArticleOnlyTheTitleBlockAndNoStep) {
   Written got = write_page(std::nullopt);
   EXPECT_TRUE(got.ok);
   EXPECT_EQ(got.page.plain, "-\xAF QUIREL Version 1.04\r\n\r\n\r\n");
   EXPECT_EQ(got.page.colour, "-\xAF QUIREL Version 1.04\r\n\r\n\r\n");
-  EXPECT_EQ(got.console, "");
-
-  testing::PairFixture pair;  // on a terminal as well
-  pair.status.terminal = true;
-  EXPECT_TRUE(write_front_page(pair.files.streams(), sample_config(), pair.clock(), pair.progress()).ok());
-  EXPECT_EQ(pair.env.out, "");
+  EXPECT_TRUE(got.steps.empty());
 }
 
-TEST(FrontPage, ShowsBothMessagesWithAnArticle) {
+TEST(FrontPage, ReportsBothStepsWithAnArticle) {
   Written got = write_page("Club meeting moved\r\nbody\r\n");
-  EXPECT_EQ(got.console, "Creating Headline for News Article\nAdding New Article to Existing Newspaper\n");
+  EXPECT_EQ(got.steps, (std::vector<Step>{Step::creating_headline, Step::adding_article}));
 }
 
 TEST(FrontPage, StampsComeFromTheClockForEachFile) {
   testing::PairFixture pair;
-  pair.env.clock = {2026, 12, 22, 0, 5};
+  pair.now = {2026, 12, 22, 0, 5};
   pair.article("Late news\r\n");
-  ASSERT_TRUE(write_front_page(pair.files.streams(), sample_config(), pair.clock(), pair.progress()).ok());
+  ASSERT_TRUE(write_front_page(pair.streams(), sample_config(), pair.clock(), pair.progress()).ok());
   EXPECT_NE(pair.plain().find("\xBB  Date: 12-22-26  Time: 12:05 AM\r\n"), std::string::npos);
   EXPECT_NE(pair.colour().find("\xBB\x1B[40m\x1B[36m  Date: 12-22-26  Time: 12:05 AM\r\n"), std::string::npos);
 }
@@ -272,7 +267,7 @@ TEST(FrontPage, EachFileTakesItsOwnStamp) {
   pair.article("Late news\r\n");
   int readings = 0;
   const Clock ticking = [&readings] { return LocalTime{2026, 12, 22, 23, 58 + readings++}; };
-  ASSERT_TRUE(write_front_page(pair.files.streams(), sample_config(), ticking, pair.progress()).ok());
+  ASSERT_TRUE(write_front_page(pair.streams(), sample_config(), ticking, pair.progress()).ok());
   EXPECT_EQ(readings, 2);
   EXPECT_NE(pair.colour().find("  Date: 12-22-26  Time: 11:58 PM\r\n"), std::string::npos);
   EXPECT_NE(pair.plain().find("  Date: 12-22-26  Time: 11:59 PM\r\n"), std::string::npos);
@@ -282,25 +277,32 @@ TEST(FrontPage, AReadErrorOnTheArticleIsReported) {
   struct Case {
     const char* name;
     int good_reads;  // reads of the article that succeed
+    std::vector<Step> steps;
   };
   // Reads of 10 bytes: the headline comes with the first, a body line with
   // the second.
-  const Case cases[] = {{"the first read fails", 0}, {"the body's first read fails", 1}, {"a later body read fails", 2}};
+  const Case cases[] = {
+      {"the first read fails", 0, {Step::creating_headline}},
+      {"the body's first read fails", 1, {Step::creating_headline, Step::adding_article}},
+      {"a later body read fails", 2, {Step::creating_headline, Step::adding_article}},
+  };
   for (const Case& c : cases) {
     testing::PairFixture pair;
-    pair.env.read_limit = 10;
-    pair.env.good_reads["ARTICLE.TXT"] = c.good_reads;
-    pair.article("Headline\r\nbody one\r\nbody two\r\n");
-    EXPECT_FALSE(write_front_page(pair.files.streams(), sample_config(), pair.clock(), pair.progress()).ok())
-        << "case: " << c.name;
-    EXPECT_TRUE(pair.files.article->failed()) << "case: " << c.name;
+    pair.article("Headline\r\nbody one\r\nbody two\r\n", {10, c.good_reads});
+    Status status = write_front_page(pair.streams(), sample_config(), pair.clock(), pair.progress());
+    EXPECT_FALSE(status.ok()) << "case: " << c.name;
+    EXPECT_EQ(status.reason, "Input/output error") << "case: " << c.name;
+    EXPECT_TRUE(pair.article_reader->failed()) << "case: " << c.name;
+    EXPECT_EQ(pair.steps, c.steps) << "case: " << c.name;
   }
-  // The same article read without a fault, for comparison.
-  testing::PairFixture pair;
-  pair.env.read_limit = 10;
-  pair.article("Headline\r\nbody one\r\nbody two\r\n");
-  EXPECT_TRUE(write_front_page(pair.files.streams(), sample_config(), pair.clock(), pair.progress()).ok());
-  EXPECT_TRUE(same_bytes(pair.plain(), expected_page(false, "Headline", {"body one", "body two"}).plain));
+  // The same article read short without a fault, for comparison.
+  for (std::size_t most : {1, 10}) {
+    testing::PairFixture pair;
+    pair.article("Headline\r\nbody one\r\nbody two\r\n", {most});
+    EXPECT_TRUE(write_front_page(pair.streams(), sample_config(), pair.clock(), pair.progress()).ok());
+    EXPECT_TRUE(same_bytes(pair.plain(), expected_page(false, "Headline", {"body one", "body two"}).plain))
+        << "reads of " << most;
+  }
 }
 
 }  // namespace

@@ -1,45 +1,24 @@
-// The streams of one run over a MemoryEnv, for the newspaper writers and the
-// carry-over: an article, the two working copies and the old newspapers, each
-// opened only when the test asks for it.
+// The streams of one run in memory, for the newspaper writers and the
+// carry-over: an article and the old newspapers read from byte sources that
+// may read short or fail, the two new newspapers written to strings, a
+// clock that stands still and a record of the steps reported.
 #pragma once
 
-#include <algorithm>
-#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "app/status_line.h"
-#include "pair/own_files.h"
-#include "pair/working_files.h"
-#include "platform/file_stream.h"
-#include "platform/memory_env.h"
+#include "io/byte_doubles.h"
+#include "io/text_reader.h"
+#include "io/text_writer.h"
+#include "newspaper/page_streams.h"
+#include "newspaper/progress.h"
 
 namespace quirel::testing {
-
-// A MemoryEnv whose reads can hand out fewer bytes than asked, and fail for
-// a file after a number of good reads.
-class FaultyEnv : public MemoryEnv {
- public:
-  std::size_t read_limit = 0;                // most bytes one read gives; 0: all asked for
-  std::map<std::string, int> good_reads;     // by path: reads that succeed before all fail
-
-  Status open_read(const std::string& path, FileId* file) override {
-    Status status = MemoryEnv::open_read(path, file);
-    if (status.ok()) paths_[*file] = path;
-    return status;
-  }
-  Status read(FileId file, char* buffer, std::size_t size, std::size_t* got) override {
-    auto it = good_reads.find(paths_[file]);
-    if (it != good_reads.end() && it->second-- <= 0) return Status::failed(it->first + ": input/output error");
-    return MemoryEnv::read(file, buffer, read_limit ? std::min(size, read_limit) : size, got);
-  }
-
- private:
-  std::map<FileId, std::string> paths_;
-};
 
 // Code page 437 bytes from a text written with the glyphs the newspapers
 // show (the box characters and the title's arrow) and "ESC" for the byte
@@ -68,55 +47,66 @@ inline std::string cp437(std::string_view text) {
   return out;
 }
 
+// How a file's reads go: at most `most` bytes each (0: all asked for), and
+// all failing once `good` of them have succeeded (negative: none fails).
+struct Reads {
+  std::size_t most = 0;
+  int good = -1;
+};
+
 struct PairFixture {
-  FaultyEnv env;
-  WorkingFiles files;
-  StatusLine status{&env, false, std::nullopt};
-  // The clock and the progress a run hands the newspaper code: the Env's
-  // clock, and the status line.
+  LocalTime now{1991, 6, 1, 15, 45};
+  std::vector<Step> steps;  // as the newspaper code reported them
+  std::string new_plain_bytes, new_colour_bytes;
+  std::unique_ptr<ByteSink> new_plain_sink = std::make_unique<StringSink>(&new_plain_bytes);
+  std::unique_ptr<ByteSink> new_colour_sink = std::make_unique<StringSink>(&new_colour_bytes);
+  std::unique_ptr<TextWriter> new_plain = std::make_unique<TextWriter>(new_plain_sink.get());
+  std::unique_ptr<TextWriter> new_colour = std::make_unique<TextWriter>(new_colour_sink.get());
+  // The sources behind the readers, for what they were asked.
+  std::unique_ptr<FailingSource> article_source, old_plain_source, old_colour_source;
+  std::unique_ptr<TextReader> article_reader, old_plain, old_colour;
+
   Clock clock() {
-    return [this] { return env.now(); };
+    return [this] { return now; };
   }
   Progress progress() {
-    return [this](Step step) { show_step(&status, step); };
+    return [this](Step step) { steps.push_back(step); };
+  }
+  PageStreams streams() const {
+    return {article_reader.get(), new_plain.get(), new_colour.get(), old_plain.get(), old_colour.get()};
   }
 
-  PairFixture() {
-    File plain, colour;
-    EXPECT_TRUE(File::create(&env, working_plain_name, &plain).ok());
-    EXPECT_TRUE(File::create(&env, working_colour_name, &colour).ok());
-    files.new_plain = std::make_unique<TextWriter>(std::make_unique<FileSink>(std::move(plain)));
-    files.new_colour = std::make_unique<TextWriter>(std::make_unique<FileSink>(std::move(colour)));
+  // The article holds these bytes.
+  void article(std::string bytes, Reads reads = {}) {
+    article_source = std::make_unique<FailingSource>(std::move(bytes), reads.most, reads.good);
+    article_reader = std::make_unique<TextReader>(article_source.get());
   }
 
-  // The article, with these bytes on disk.
-  void article(const std::string& bytes, bool unreadable = false) {
-    env.files["ARTICLE.TXT"] = bytes;
-    if (unreadable) env.unreadable.insert("ARTICLE.TXT");
-    File file;
-    EXPECT_TRUE(File::open_read(&env, "ARTICLE.TXT", &file).ok());
-    files.article = std::make_unique<TextReader>(std::make_unique<FileSource>(std::move(file)));
+  // The old newspapers hold these bytes.
+  void old_pair(std::string plain, std::string colour, Reads plain_reads = {}, Reads colour_reads = {}) {
+    old_plain_source = std::make_unique<FailingSource>(std::move(plain), plain_reads.most, plain_reads.good);
+    old_colour_source = std::make_unique<FailingSource>(std::move(colour), colour_reads.most, colour_reads.good);
+    old_plain = std::make_unique<TextReader>(old_plain_source.get());
+    old_colour = std::make_unique<TextReader>(old_colour_source.get());
   }
 
-  // The old newspapers, with these bytes on disk.
-  void old_pair(const std::string& plain, const std::string& colour) {
-    env.files["NEWS.BBS"] = plain;
-    env.files["NEWS.CLR"] = colour;
-    File plain_file, colour_file;
-    EXPECT_TRUE(File::open_read(&env, "NEWS.BBS", &plain_file).ok());
-    EXPECT_TRUE(File::open_read(&env, "NEWS.CLR", &colour_file).ok());
-    files.old_plain = std::make_unique<TextReader>(std::make_unique<FileSource>(std::move(plain_file)));
-    files.old_colour = std::make_unique<TextReader>(std::make_unique<FileSource>(std::move(colour_file)));
+  // The new newspapers take only `room` bytes each before their writes fail,
+  // as on a full disk.
+  void full_disk(std::size_t room) {
+    new_plain_sink = std::make_unique<FailingSink>(&new_plain_bytes, room);
+    new_colour_sink = std::make_unique<FailingSink>(&new_colour_bytes, room);
+    new_plain = std::make_unique<TextWriter>(new_plain_sink.get());
+    new_colour = std::make_unique<TextWriter>(new_colour_sink.get());
   }
 
-  // What the working copies hold once flushed.
+  // What the new newspapers hold once flushed.
   std::string plain() {
-    EXPECT_TRUE(files.new_plain->flush().ok());
-    return env.files[working_plain_name];
+    EXPECT_TRUE(new_plain->flush().ok());
+    return new_plain_bytes;
   }
   std::string colour() {
-    EXPECT_TRUE(files.new_colour->flush().ok());
-    return env.files[working_colour_name];
+    EXPECT_TRUE(new_colour->flush().ok());
+    return new_colour_bytes;
   }
 };
 
