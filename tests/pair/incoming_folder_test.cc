@@ -7,6 +7,8 @@
 
 #include <set>
 
+#include "platform/memory_env.h"
+
 namespace quirel {
 namespace {
 
@@ -124,6 +126,27 @@ TEST(IncomingFolder, PathsJoinWithTheFoldersOwnSeparator) {
   EXPECT_EQ(path_in("C:\\BBS/IN", "A.TXT", true), "C:\\BBS/IN\\A.TXT");
   EXPECT_EQ(path_in("C:/BBS/IN", "A.TXT", true), "C:/BBS/IN/A.TXT");
   EXPECT_EQ(path_in("IN\\", "A.TXT", true), "IN\\A.TXT");
+}
+
+// A file system that keeps modification times coarsely (FAT: two seconds)
+// shows no new time for bytes added soon after: the size tells.
+TEST(IncomingFolder, AnArticleThatGrewWhileItSettledSettlesAnewThoughItsTimeStayed) {
+  testing::MemoryEnv env;
+  env.directories.insert("incoming");
+  const std::string path = "incoming/MEETING.TXT";
+  env.files[path] = "Meeting\r\n";
+  env.modified[path] = env.file_now;  // just written
+  const std::int64_t settle = 5 * env.file_clock_second();
+  ArticleLook first = look_at_article(&env, path, {}, settle, nullptr, nullptr);
+  ASSERT_EQ(first.state, ArticleLook::State::writing);
+  env.files[path] += "At eight, in the back room.\r\n";
+  env.pause(6000);
+  ArticleLook grown = look_at_article(&env, path, {}, settle, &first, nullptr);
+  EXPECT_EQ(grown.state, ArticleLook::State::writing);
+  env.pause(6000);
+  ArticleLook settled = look_at_article(&env, path, {}, settle, &grown, nullptr);
+  EXPECT_EQ(settled.state, ArticleLook::State::ready);
+  EXPECT_EQ(env.open_count(), 0u);
 }
 
 }  // namespace
