@@ -81,8 +81,9 @@ TEST(RollForward, AFileUnderTheWaitingNameGoesOnlyWithTheMovedArticlesBytes) {
             "NEWS.BBS.quirel-new\r\nNEWS.BBS\r\nNEWS.CLR.quirel-new\r\nNEWS.CLR\r\n" + from + "\r\n" + to + "\r\n";
         const std::string where = std::string("case: ") + c.name + ", reads of " +
                                   (most ? std::to_string(most) : "any size") + " from " + short_path;
-        Status error;
-        ASSERT_EQ(complete_interrupted_replacement(&env, &error), Recovery::completed) << where << ": " << error.reason;
+        Recovery recovery = Recovery::none;
+        Status error = complete_interrupted_replacement(&env, &recovery);
+        ASSERT_EQ(recovery, Recovery::completed) << where << ": " << error.reason;
         EXPECT_EQ(env.files.count(from), c.removed ? 0u : 1u) << where;
         if (!c.removed) {
           EXPECT_EQ(env.files[from], c.waiting) << where;
