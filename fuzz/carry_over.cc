@@ -2,7 +2,7 @@
 // new newspapers get the same number of lines; every line is the old line
 // at the same place below the title block (or empty where that newspaper
 // had ended); no article older than the days to keep is carried; the end
-// mark comes only when configured.
+// mark comes only when configured. A pair out of step is refused instead.
 // Input: configuration, old plain, old colour and three bytes of date, each
 // part after a "\n--8<--\n".
 #include "config/read_config.h"
@@ -42,7 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TextReader old_plain_in(&old_plain_bytes), old_colour_in(&old_colour_bytes);
   TextWriter plain_out(&plain_sink), colour_out(&colour_sink);
   const PageStreams files{nullptr, &plain_out, &colour_out, &old_plain_in, &old_colour_in};
-  FUZZ_CHECK(carry_over_articles(files, config, [&today] { return today; }, [](Step) {}).ok());
+  std::string out_of_step;
+  FUZZ_CHECK(carry_over_articles(files, config, [&today] { return today; }, [](Step) {}, nullptr, nullptr, &out_of_step)
+                 .ok());
+  // A pair out of step is refused; what was written then counts for nothing.
+  if (!out_of_step.empty()) return 0;
   FUZZ_CHECK(plain_out.flush().ok() && colour_out.flush().ok());
 
   std::string plain_rest, colour_rest;

@@ -14,6 +14,7 @@
 #include "newspaper/article_date.h"
 #include "newspaper/layout.h"
 #include "newspaper/pair_reader.h"
+#include "newspaper/pair_step.h"
 #include "pair/incoming_folder.h"
 #include "pair/own_files.h"
 #include "pair/replacement.h"
@@ -102,6 +103,7 @@ struct PairState {
   long plain_lines = 0, colour_lines = 0;
   long first_difference = 0;  // a line number, 0 when in step
   long plain_end_mark = 0, colour_end_mark = 0;
+  PairStep step;  // whether a run would refuse the pair as out of step
 };
 
 // The first characters of a line that the list reads: enough for a box top
@@ -137,6 +139,13 @@ Status read_pair(Report* report, const NewsConfig& config, const LocalTime& toda
       box_top.reset();
     }
     if (line.plain.starts_article()) box_top = std::string(line.plain.text.substr(0, kept_characters));
+    // Whether a run would refuse the pair as out of step, as its carry-over
+    // finds it (the carry-over passes the title block alike).
+    auto expired = [&](const NewspaperLine& l) {
+      return l.starts_article() && article_age(l.text, today) > config.keep_days;
+    };
+    state->step.take(step_line(line.plain, expired(line.plain)),
+                     step_line(line.colour, !line.plain.present() && expired(line.colour)));
     if (!pair.same_text() && state->first_difference == 0) state->first_difference = line.number;
   }
   if (pair.failed()) return pair.error().about(pair.failed_plain() ? config.plain_path : config.colour_path);
@@ -257,6 +266,15 @@ int report_check(Env* env, const std::string& incoming) {
     };
     report.line("  end mark: " + mark_at(state.plain_end_mark, state.plain_lines) + " in the plain newspaper, " +
                 mark_at(state.colour_end_mark, state.colour_lines) + " in the colour one");
+    // Where a run would lose articles in carrying the pair over, it refuses.
+    if (state.step.fault()) {
+      report.line("  a run refuses this pair, as carrying it over would lose articles: restore the damaged "
+                  "newspaper from a backup, or mend it so that both carry the same lines, then run quirel --check again");
+      return report.fail(Message::pair_out_of_step,
+                         out_of_step_detail(*state.step.fault(), printable(config.plain_path),
+                                            printable(config.colour_path),
+                                            std::max(state.plain_lines, state.colour_lines)));
+    }
   }
 
   if (marker.ok())

@@ -39,6 +39,7 @@ enum class Message {
   writing_web_files,
   unable_write_web,
   clock_behind,
+  pair_out_of_step,
 };
 
 struct MessageText {

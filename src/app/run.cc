@@ -184,16 +184,19 @@ Status make_newspapers(Run* run, const NewsConfig& configured, const std::option
   // carry-over reads anyway. A refresh goes on with a clock that is behind:
   // every article is then younger than today, so none is dropped.
   std::optional<LocalTime> clock_behind;
+  std::string out_of_step;
   Message refused;
   if (error = open_working_files(env, config, article_path, &run->files, &refused, held_article); !error.ok()) {
     failure = Failure{refused, error};
   } else if (error = write_front_page(run->files.streams(), config, clock, progress, report); !error.ok()) {
     failure = Failure{Message::unable_read_article, error.about(article_path.value_or(""))};
   } else if (error = carry_over_articles(run->files.streams(), config, clock, progress, report,
-                                         article_path ? &clock_behind : nullptr);
+                                         article_path ? &clock_behind : nullptr, &out_of_step);
              !error.ok()) {
     const std::string& failed = run->files.old_plain->failed() ? config.plain_path : config.colour_path;
     failure = Failure{Message::unable_read_old, error.about(failed)};
+  } else if (!out_of_step.empty()) {
+    failure = Failure{Message::pair_out_of_step, Status::failed(out_of_step)};
   } else if (clock_behind) {
     failure = Failure{Message::clock_behind, Status::failed("the clock says " + date_stamp(clock()) +
                                                             ", the newest article is dated " +

@@ -5,6 +5,7 @@
 #include "newspaper/article_date.h"
 #include "newspaper/layout.h"
 #include "newspaper/pair_reader.h"
+#include "newspaper/pair_step.h"
 
 namespace quirel {
 namespace {
@@ -12,6 +13,25 @@ namespace {
 // True when the box top is that of an article older than the days to keep.
 bool expired(std::string_view box_top, const NewsConfig& config, const Clock& clock) {
   return article_age(box_top, clock()) > config.keep_days;
+}
+
+// The refusal of a pair out of step, once `old` has shown the line pair
+// where the two part: for an end, the rest of the newspaper that goes on is
+// counted for the detail. With `out_of_step` the detail goes there and the
+// result is ok; without, it is the failure.
+Status refuse(PairReader* old, const PairStep& step, const NewsConfig& config, std::string* out_of_step) {
+  const OutOfStep& fault = *step.fault();
+  long longer_lines = 0;
+  if (fault.kind == OutOfStep::Kind::ends) {
+    old->skip();
+    while (old->next()) old->skip();
+    if (old->failed()) return old->error();
+    longer_lines = old->pair().number;
+  }
+  const std::string detail = out_of_step_detail(fault, config.plain_path, config.colour_path, longer_lines);
+  if (!out_of_step) return Status::failed(detail);
+  *out_of_step = detail;
+  return Status();
 }
 
 }  // namespace
@@ -23,18 +43,25 @@ void write_end_mark(const PageStreams& files) {
 }
 
 Status carry_over_articles(const PageStreams& files, const NewsConfig& config, const Clock& clock,
-                           const Progress& progress, PageReport* report, std::optional<LocalTime>* clock_behind) {
+                           const Progress& progress, PageReport* report, std::optional<LocalTime>* clock_behind,
+                           std::string* out_of_step) {
   if (!files.old_plain || !files.old_colour) {
     if (!files.old_plain && !files.old_colour && config.end_mark_flag) write_end_mark(files);
     return Status();
   }
   PairReader old(files.old_plain, files.old_colour);
-  old.skip_title_block();
+  PairStep step;
+  long plain_title = 0, colour_title = 0;
+  old.skip_title_block(&plain_title, &colour_title);
   if (old.failed()) return old.error();
+  step.take_title(plain_title, colour_title);
 
   TextWriter* new_plain = files.new_plain;
   TextWriter* new_colour = files.new_colour;
   bool copying = false;
+  // Runs of lines are copied whole while their box tops stand at the same
+  // lines in both; from one that does not, line pair by line pair.
+  bool runs = true;
   // A post stops at the newest article when the clock is behind its date:
   // the runs of lines stop at its box top to look at it, and at one that
   // has expired.
@@ -45,36 +72,63 @@ Status carry_over_articles(const PageStreams& files, const NewsConfig& config, c
       progress(Step::copying_articles);
       copying = true;
     }
-    long articles = 0;
-    old.copy_run(new_plain, new_colour, stop_at, &articles);
-    if (report) report->carried_articles += static_cast<int>(articles);
+    if (runs) {
+      long articles = 0;
+      bool apart = false;
+      step.take_in_step(old.copy_run(new_plain, new_colour, stop_at, &articles, &apart));
+      runs = !apart;
+      if (report) report->carried_articles += static_cast<int>(articles);
+    }
     // A newspaper that cannot be written takes no more copying.
-    if (new_plain->failed() || new_colour->failed()) break;
+    if (new_plain->failed() || new_colour->failed()) return Status();
     if (!old.next()) {
       if (old.failed()) return old.error();
+      step.take(StepLine(), StepLine());
       break;
     }
     const NewspaperLine& plain = old.pair().plain;
+    const NewspaperLine& colour = old.pair().colour;
+    const bool plain_expired = plain.starts_article() && expired(plain.text, config, clock);
+    // Where the plain newspaper has ended, the colour one's box top is the
+    // expiry point.
+    const bool colour_expired = !plain.present() && colour.starts_article() && expired(colour.text, config, clock);
+    step.take(step_line(plain, plain_expired), step_line(colour, colour_expired));
+    if (step.fault()) return refuse(&old, step, config, out_of_step);
     if (plain.starts_article() && !newest_seen) {
       newest_seen = true;
       *clock_behind = date_ahead_of(plain.text, clock());
       if (*clock_behind) return Status();
     }
-    if (plain.starts_article() && expired(plain.text, config, clock)) {
+    if (plain_expired || colour_expired) {
       if (report) {
         report->dropped = true;
-        report->first_dropped_date = plain.date;
+        report->first_dropped_date = plain_expired ? plain.date : colour.date;
       }
       if (config.end_mark_flag) write_end_mark(files);
-      break;
+      return Status();
     }
     if (report && plain.starts_article()) ++report->carried_articles;
     // Where one newspaper has ended, the other's line is still copied.
     old.copy(new_plain, new_colour);
     if (old.failed()) return old.error();
     // A newspaper that cannot be written takes no more copying.
-    if (new_plain->failed() || new_colour->failed()) break;
+    if (new_plain->failed() || new_colour->failed()) return Status();
   }
+  // The rest of the newspaper that goes on is not carried: no loss only when
+  // it holds no more than empty lines and the end mark, down to its expiry
+  // point.
+  while (!step.done()) {
+    if (!old.next()) {
+      if (old.failed()) return old.error();
+      step.take(StepLine(), StepLine());
+      break;
+    }
+    const NewspaperLine& rest = old.pair().plain.present() ? old.pair().plain : old.pair().colour;
+    const bool rest_expired = rest.starts_article() && expired(rest.text, config, clock);
+    step.take(step_line(old.pair().plain, rest_expired), step_line(old.pair().colour, rest_expired));
+    if (!step.done()) old.skip();
+  }
+  if (step.fault()) return refuse(&old, step, config, out_of_step);
   return Status();
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 
 #include "config/news_config.h"
 #include "io/status.h"
@@ -25,9 +26,14 @@ namespace quirel {
 // first box top) is checked against the clock: dated more than one day after
 // today, it stops the carry-over there, with its date in *clock_behind, as
 // the new article would carry a date older than the articles below it.
+// An old pair out of step (newspaper/pair_step.h) is refused before the
+// carry-over would drop more than empty lines and an end mark, or copy an
+// article's start into one newspaper only: the detail, naming the files of
+// `config` and the line, goes to *out_of_step, or without it is the failure.
+// What was written is then incomplete.
 Status carry_over_articles(const PageStreams& files, const NewsConfig& config, const Clock& clock,
                            const Progress& progress, PageReport* report = nullptr,
-                           std::optional<LocalTime>* clock_behind = nullptr);
+                           std::optional<LocalTime>* clock_behind = nullptr, std::string* out_of_step = nullptr);
 
 // The end mark, to the colour and then the plain newspaper; no line end.
 void write_end_mark(const PageStreams& files);

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "io/line_ends.h"
 #include "newspaper/ansi_sequence.h"
 #include "newspaper/article_date.h"
 #include "newspaper/layout.h"
@@ -228,8 +230,15 @@ bool PairReader::same_text() {
   return same;
 }
 
-void PairReader::skip_title_block() {
-  while ((pair_.number == 0 || title_lines_left_ > 0) && next()) skip();
+void PairReader::skip_title_block(long* plain_lines, long* colour_lines) {
+  long plain = 0, colour = 0;
+  while ((pair_.number == 0 || title_lines_left_ > 0) && next()) {
+    plain += pair_.plain.present();
+    colour += pair_.colour.present();
+    skip();
+  }
+  if (plain_lines) *plain_lines = plain;
+  if (colour_lines) *colour_lines = colour;
 }
 
 void PairReader::copy(TextWriter* plain, TextWriter* colour) {
@@ -248,9 +257,60 @@ void PairReader::skip() {
   if (pair_.colour.present()) colour_->skip_line();
 }
 
+namespace {
+
+// The line ends from `from` up to `to`.
+std::size_t lines_between(const char* from, const char* to) {
+  const std::string_view bytes(from, static_cast<std::size_t>(to - from));
+  const CountedLines steps = count_line_steps(bytes, '\n', SIZE_MAX);
+  return steps.lines + static_cast<std::size_t>(std::count(bytes.begin() + steps.bytes, bytes.end(), '\n'));
+}
+
+}  // namespace
+
+// A colour box top is found by its ╔, which is rare in other lines; its
+// line is then read as next() reads it, up to as much as next() shows.
+bool PairReader::box_tops_in_step(std::string_view plain, const std::vector<const char*>& plain_tops,
+                                  std::string_view colour) {
+  const char* plain_end = plain.data() + plain.size();
+  std::size_t next = 0;
+  const char* plain_from = plain.data();
+  const char* colour_from = colour.data();
+  std::size_t plain_line = 0, colour_line = 0;
+  const char* at = colour.data();
+  const char* end = colour.data() + colour.size();
+  while (at < end) {
+    const void* found = std::memchr(at, layout::top_left, static_cast<std::size_t>(end - at));
+    if (!found) break;
+    const char* hit = static_cast<const char*>(found);
+    const char* start = hit;
+    while (start > colour.data() && start[-1] != '\n') --start;
+    const char* lf = static_cast<const char*>(std::memchr(hit, '\n', static_cast<std::size_t>(end - hit)));
+    const char* line_end = lf ? lf : end;
+    std::string_view line(start, std::min<std::size_t>(static_cast<std::size_t>(line_end - start),
+                                                       TextReader::line_start_limit));
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    run_text_.clear();
+    ansi::SequenceReader sequences;
+    ansi::append_visible(line, &sequences, &run_text_);
+    ansi::finish_line(&sequences, &run_text_);
+    if (is_box_top(run_text_)) {
+      if (next == plain_tops.size() || plain_tops[next] >= plain_end) return false;
+      colour_line += lines_between(colour_from, start);
+      plain_line += lines_between(plain_from, plain_tops[next]);
+      colour_from = start;
+      plain_from = plain_tops[next++];
+      if (colour_line != plain_line) return false;
+    }
+    at = line_end;
+  }
+  return next == plain_tops.size() || plain_tops[next] >= plain_end;
+}
+
 long PairReader::copy_run(TextWriter* plain_out, TextWriter* colour_out,
-                          const std::function<bool(std::string_view box_top)>& stop, long* box_tops) {
+                          const std::function<bool(std::string_view box_top)>& stop, long* box_tops, bool* apart) {
   *box_tops = 0;
+  *apart = false;
   if (title_lines_left_ > 0 || pair_.number == 0) return 0;
   std::vector<const char*> passed;  // where the box tops the run went by begin
   const TextReader::LineMark article_start{layout::box_indent, layout::top_left,
@@ -268,6 +328,10 @@ long PairReader::copy_run(TextWriter* plain_out, TextWriter* colour_out,
   std::string_view plain = plain_->read_ahead_lines(colour_lines, &article_start, &plain_lines);
   if (plain_lines == 0) return 0;
   if (plain_lines < colour_lines) colour = colour_->read_ahead_lines(plain_lines, nullptr, &colour_lines);
+  if (!box_tops_in_step(plain, passed, colour)) {
+    *apart = true;
+    return 0;
+  }
   for (const char* top : passed) *box_tops += top < plain.data() + plain.size();
   plain_before_ = kind_of_last(plain, false, &plain_top_);
   colour_before_ = kind_of_last(colour, true, &colour_top_);

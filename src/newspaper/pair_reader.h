@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/status.h"
 #include "io/text_reader.h"
@@ -101,8 +102,9 @@ class PairReader {
   // Skips the title block as the plain newspaper has it (the clear-screen
   // line only when it begins with one, then the title line and its two
   // empty lines); the colour newspaper gives up as many lines. For a reader
-  // at its first line.
-  void skip_title_block();
+  // at its first line. The lines each newspaper gave up go to *plain_lines
+  // and *colour_lines when given.
+  void skip_title_block(long* plain_lines = nullptr, long* colour_lines = nullptr);
   // True once a read has met the end of either newspaper: from the line
   // pair on where one has no line, or once a last line that has no line end
   // is finished. A line pair whose lines end in line ends has not met it,
@@ -115,9 +117,11 @@ class PairReader {
   // top of the piece once). Call it in place of next(), below the title
   // block (before or within it, it copies nothing). Returns the number
   // of line pairs copied, which may be 0; *box_tops counts the box tops of
-  // the plain newspaper among them. The colour lines are not looked at.
+  // the plain newspaper among them. A piece whose box tops do not stand at
+  // the same lines in both newspapers is not copied: *apart is then true,
+  // and next() finds where the two part.
   long copy_run(TextWriter* plain, TextWriter* colour, const std::function<bool(std::string_view box_top)>& stop,
-                long* box_tops);
+                long* box_tops, bool* apart);
 
   // True once a read of either newspaper has failed; error() is then that
   // newspaper's failure, and failed_plain() tells which.
@@ -127,12 +131,14 @@ class PairReader {
 
  private:
   void classify(std::string_view start, bool plain, NewspaperLine* line);
+  bool box_tops_in_step(std::string_view plain, const std::vector<const char*>& plain_tops, std::string_view colour);
 
   TextReader* plain_;
   TextReader* colour_;
   LinePair pair_;
   std::string colour_text_;    // the colour line's text, without sequences
   std::size_t plain_shown_ = 0, colour_shown_ = 0;  // bytes of the lines' starts in view
+  std::string run_text_;       // a colour line's text in a run, without sequences
   long title_lines_left_ = 0;  // of the title block, as the plain newspaper has it
   // Of each newspaper: the kind of the line above, and the last box top.
   LineKind plain_before_ = LineKind::none, colour_before_ = LineKind::none;

@@ -41,6 +41,7 @@ TEST(Messages, TextsBellsAndWidths) {
       {Message::writing_web_files, "Writing Web Page and Feed", false, 54},
       {Message::unable_write_web, "Unable to Write Web Page or Feed", true, 53},
       {Message::clock_behind, "System Clock Is Behind the Newspaper", true, 53},
+      {Message::pair_out_of_step, "Old Newspaper Pair Out of Step", true, 53},
   };
   for (const Case& c : cases) {
     MessageText m = message_text(c.message);
@@ -51,7 +52,7 @@ TEST(Messages, TextsBellsAndWidths) {
 }
 
 TEST(Messages, EveryMessageFitsItsWidthOnOneLine) {
-  for (int i = 0; i <= static_cast<int>(Message::clock_behind); ++i) {
+  for (int i = 0; i <= static_cast<int>(Message::pair_out_of_step); ++i) {
     MessageText m = message_text(static_cast<Message>(i));
     EXPECT_FALSE(m.text.empty()) << "message " << i;
     EXPECT_LE(m.text.size() + (m.error ? 1 : 0), m.width) << "message: " << m.text;

@@ -183,7 +183,7 @@ std::vector<Message> expected_failures(const std::vector<std::string>& log) {
 
 std::optional<ErrorShown> error_shown(const std::string& err) {
   if (err.empty() || err.find('\n') != err.size() - 1) return std::nullopt;
-  for (int i = 0; i <= static_cast<int>(Message::clock_behind); ++i) {
+  for (int i = 0; i <= static_cast<int>(Message::pair_out_of_step); ++i) {
     MessageText m = message_text(static_cast<Message>(i));
     std::string start = std::string(m.text) + ": ";
     if (m.error && err.starts_with(start))

@@ -149,20 +149,75 @@ TEST_F(E2ECarryOver, LongOldLineIsCarriedOverWhole) {
   EXPECT_NE(box.read("NEWS.CLR").find("\r\n" + long_colour + "\r\n"), std::string::npos);
 }
 
-TEST_F(E2ECarryOver, UnequalOldNewspapersStopWhereTheShorterEnds) {
+TEST_F(E2ECarryOver, AColourNewspaperCutShortStopsThePostAndLosesNothing) {
   check_pair = false;  // the old pair is out of step by construction
+  const std::vector<std::string> body(6, std::string(60, 'x'));
+  std::string text;
+  for (const std::string& line : body) text += line + "\r\n";
+  for (std::string h : {"First", "Second", "Third"}) post(h, text);
+  const std::string plain = box.read("NEWS.BBS");
+  const std::string colour = box.read("NEWS.CLR");
+  // Cut to half its size, as by a full disk or a copy that stopped.
+  const std::string cut = colour.substr(0, colour.size() / 2);
+  box.write("NEWS.CLR", cut);
+  const std::vector<std::string> cut_lines = split_lines(cut);
+  ASSERT_EQ(without_colour(cut_lines.back()).find_first_not_of('x'), std::string::npos)
+      << "the cut is to fall in a body line";
+
+  box.write("article.txt", "Fresh\r\nA body line.\r\n");
+  Result r = run_quirel(box.dir(), {"article.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Old Newspaper Pair Out of Step: NEWS.CLR ends at line " + std::to_string(cut_lines.size()) +
+                       "; NEWS.BBS goes on to line " + std::to_string(split_lines(plain).size()) + "\n");
+  EXPECT_EQ(box.read("NEWS.BBS"), plain);
+  EXPECT_EQ(box.read("NEWS.CLR"), cut);
+  EXPECT_EQ(box.names(), (std::vector<std::string>{"NEWS.BBS", "NEWS.CLR", "QUIREL.CFG", "article.txt"}));
+  // A refresh refuses alike.
+  EXPECT_EQ(run_quirel(box.dir(), {}).status, 1);
+  EXPECT_EQ(box.read("NEWS.BBS"), plain);
+}
+
+TEST_F(E2ECarryOver, UnequalOldNewspapersAreCarriedOnlyWhereNothingIsLost) {
+  check_pair = false;  // the old pairs are out of step by construction
   const std::string title = "-\xAF QUIREL Version 1.04\r\n\r\n\r\n";
-  box.write("NEWS.BBS", title + "one\r\ntwo\r\nthree\r\nfour\r\n");
+  // Empty lines and an end mark in one only: one line pair more, as ever,
+  // or none where the shorter one's last line has no line end.
+  box.write("NEWS.BBS", title + "one\r\ntwo\r\n\r\n\r\n\x10");
+  box.write("NEWS.CLR", title + "one\r\ntwo\r\n");
+  ASSERT_EQ(run_quirel(box.dir(), {}).status, 0);
+  EXPECT_EQ(box.read("NEWS.BBS"), title + "one\r\ntwo\r\n\r\n");
+  EXPECT_EQ(box.read("NEWS.CLR"), title + "one\r\ntwo\r\n\r\n");
+  box.write("NEWS.BBS", title + "one\r\ntwo\r\n\r\n\x10");
   box.write("NEWS.CLR", title + "one\r\ntwo");
   ASSERT_EQ(run_quirel(box.dir(), {}).status, 0);
   EXPECT_EQ(box.read("NEWS.BBS"), title + "one\r\ntwo\r\n");
   EXPECT_EQ(box.read("NEWS.CLR"), title + "one\r\ntwo\r\n");
 
-  box.write("NEWS.BBS", title + "one\r\n");
-  box.write("NEWS.CLR", title + "one\r\ntwo\r\nthree\r\n");
-  ASSERT_EQ(run_quirel(box.dir(), {}).status, 0);
-  EXPECT_EQ(box.read("NEWS.BBS"), title + "one\r\n\r\n");
-  EXPECT_EQ(box.read("NEWS.CLR"), title + "one\r\ntwo\r\n");
+  // Text in the longer one only is refused, whichever it is.
+  for (bool plain_longer : {true, false}) {
+    const std::string shorter = title + "one\r\n", longer = title + "one\r\ntwo\r\nthree\r\n";
+    box.write("NEWS.BBS", plain_longer ? longer : shorter);
+    box.write("NEWS.CLR", plain_longer ? shorter : longer);
+    Result r = run_quirel(box.dir(), {});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, plain_longer ? "Old Newspaper Pair Out of Step: NEWS.CLR ends at line 4; NEWS.BBS goes on to line 6\n"
+                                  : "Old Newspaper Pair Out of Step: NEWS.BBS ends at line 4; NEWS.CLR goes on to line 6\n");
+    EXPECT_EQ(box.read("NEWS.BBS"), plain_longer ? longer : shorter);
+  }
+}
+
+TEST_F(E2ECarryOver, DamageBelowTheExpiredArticlesDoesNotStopARun) {
+  check_pair = false;
+  config.keep_days = "3";
+  write_config();
+  for (std::string h : {"Old", "Kept"}) post(h);
+  redate_article(box, "NEWS.BBS", "NEWS.CLR", 1, days_ago(10));  // Old
+  // The colour one cut inside the expired article.
+  const std::string colour = box.read("NEWS.CLR");
+  box.write("NEWS.CLR", colour.substr(0, colour.rfind("Old") + 2));
+  Result r = post("New");
+  EXPECT_EQ(headlines(), (std::vector<std::string>{"New", "Kept"}));
+  expect_pair_in_step(box.read("NEWS.BBS"), box.read("NEWS.CLR"));
 }
 
 TEST_F(E2ECarryOver, EmptyOldNewspapersCarryNothingOver) {

@@ -170,7 +170,8 @@ TEST_F(E2ECheck, APairMadeOutOfStepByHandIsReported) {
   EXPECT_TRUE(has_line(r.out, "  out of step from line 7: the two newspapers do not carry the same text there"))
       << r.out;
 
-  box.write("NEWS.BBS", plain + "one more line\r\n");
+  // An empty line more in one: no loss to a run, but not in step.
+  box.write("NEWS.BBS", plain + "\r\n");
   Result longer = check();
   EXPECT_EQ(longer.status, 2);
   EXPECT_TRUE(has_line_starting(longer.out, "  out of step from line ")) << longer.out;
@@ -214,6 +215,36 @@ TEST_F(E2ECheck, APairQuirelWroteIsInStepWithAnArticlesSequencesAndStampsAMinute
   Result apart = check();
   EXPECT_EQ(apart.status, 0) << apart.out << apart.err;
   EXPECT_TRUE(has_line(apart.out, "  in step: the same text line for line, colours aside")) << apart.out;
+}
+
+// The pair a run refuses, as carrying it over would lose an article: the
+// check gives the run's verdict, with status 1, and says what to do.
+TEST_F(E2ECheck, APairARunWouldRefuseAsOutOfStepFailsWithTheRunsDetail) {
+  for (std::string h : {"First", "Second", "Third"}) post(h);
+  const std::string plain = box.read("NEWS.BBS"), colour = box.read("NEWS.CLR");
+  const long plain_lines = static_cast<long>(split_lines(plain).size());
+  box.write("NEWS.CLR", colour.substr(0, colour.find("Second")));
+  Result r = check();
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(r.err, "Old Newspaper Pair Out of Step: NEWS.CLR ends at line " +
+                       std::to_string(split_lines(box.read("NEWS.CLR")).size()) + "; NEWS.BBS goes on to line " +
+                       std::to_string(plain_lines) + "\n");
+  EXPECT_TRUE(has_line_starting(r.out, "  a run refuses this pair, as carrying it over would lose articles: ")) << r.out;
+  EXPECT_TRUE(has_line(r.out, "Result: a run now would fail")) << r.out;
+  // A run says the same.
+  Result run = run_quirel(box.dir(), {});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, r.err);
+
+  // An article's start one line off in the plain one.
+  std::string shifted = plain;
+  shifted.insert(shifted.find("A body line.") + 14, "an extra line\r\n");
+  box.write("NEWS.BBS", shifted);
+  box.write("NEWS.CLR", colour);
+  Result off = check();
+  EXPECT_EQ(off.status, 1);
+  EXPECT_EQ(off.err, "Old Newspaper Pair Out of Step: line 10: an article starts in NEWS.CLR, not in NEWS.BBS\n");
+  EXPECT_EQ(run_quirel(box.dir(), {}).err, off.err);
 }
 
 TEST_F(E2ECheck, APendingReplacementOrLeftoverIsAWarningAndADamagedMarkerAFailure) {

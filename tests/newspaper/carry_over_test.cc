@@ -74,6 +74,7 @@ struct Carried {
   bool ok;
   std::string plain, colour;
   std::vector<Step> steps;
+  std::string out_of_step;  // the detail of a refused pair
 };
 
 Carried carry(const std::string& old_plain, const std::string& old_colour, const NewsConfig& config,
@@ -81,8 +82,10 @@ Carried carry(const std::string& old_plain, const std::string& old_colour, const
   testing::PairFixture pair;
   pair.now = today;
   pair.old_pair(old_plain, old_colour);
-  bool ok = carry_over_articles(pair.streams(), config, pair.clock(), pair.progress()).ok();
-  return {ok, pair.plain(), pair.colour(), pair.steps};
+  std::string out_of_step;
+  bool ok =
+      carry_over_articles(pair.streams(), config, pair.clock(), pair.progress(), nullptr, nullptr, &out_of_step).ok();
+  return {ok, pair.plain(), pair.colour(), pair.steps, out_of_step};
 }
 
 Carried carry(const Newspaper& old, const NewsConfig& config) {
@@ -282,32 +285,146 @@ TEST(CarryOver, TheEndMark) {
 
 TEST(CarryOver, OldNewspapersOfUnequalLength) {
   const std::string title = "-\xAF QUIREL Version 1.04\r\n\r\n\r\n";
+  // What the longer one holds past the shorter's end is dropped: a pair
+  // whose longer one holds text there is refused, with the detail.
   struct Unequal {
     const char* name;
     std::string plain, colour;
-    std::string want_plain, want_colour;
+    std::string want_plain, want_colour;  // when carried
+    std::string refused;                  // else the detail
   };
   const Unequal cases[] = {
-      {"plain longer: one more pair, the other side empty", title + "a\r\nb\r\nc\r\n", title + "A\r\n",
-       "a\r\nb\r\n", "A\r\n\r\n"},
-      {"colour longer", title + "a\r\n", title + "A\r\nB\r\nC\r\n", "a\r\n\r\n", "A\r\nB\r\n"},
-      {"the shorter's last line without line end ends it there", title + "a\r\nb\r\nc\r\n", title + "A",
-       "a\r\n", "A\r\n"},
-      {"the longer's last line without line end", title + "a", title + "A\r\nB\r\n", "a\r\n", "A\r\n"},
+      {"plain longer", title + "a\r\nb\r\nc\r\n", title + "A\r\n", "", "",
+       "NEWS.CLR ends at line 4; NEWS.BBS goes on to line 6"},
+      {"colour longer", title + "a\r\n", title + "A\r\nB\r\nC\r\n", "", "",
+       "NEWS.BBS ends at line 4; NEWS.CLR goes on to line 6"},
+      {"the shorter's last line without line end", title + "a\r\nb\r\nc\r\n", title + "A", "", "",
+       "NEWS.CLR ends at line 4; NEWS.BBS goes on to line 6"},
+      {"the longer's last line without line end", title + "a", title + "A\r\nB", "", "",
+       "NEWS.BBS ends at line 4; NEWS.CLR goes on to line 5"},
+      {"the colour file only a title", title + "a\r\n", title, "", "", "NEWS.CLR ends at line 3; NEWS.BBS goes on to line 4"},
+      {"the plain file shorter than its title", "-\xAF QUIREL", title + "A\r\n", "", "",
+       "NEWS.BBS ends at line 1; NEWS.CLR goes on to line 4"},
+      {"text after empty lines", title + "a\r\n\r\n\r\nb\r\n", title + "A\r\n", "", "",
+       "NEWS.CLR ends at line 4; NEWS.BBS goes on to line 7"},
       {"equal lengths: nothing added after the last", title + "a\r\nb\r\n", title + "A\r\nB\r\n", "a\r\nb\r\n",
-       "A\r\nB\r\n"},
-      {"equal, without last line ends", title + "a\r\nb", title + "A\r\nB", "a\r\nb\r\n", "A\r\nB\r\n"},
-      {"empty lines are lines", title + "\r\n\r\n", title + "\r\n\r\n", "\r\n\r\n", "\r\n\r\n"},
-      {"the colour file only a title", title + "a\r\n", title, "a\r\n", "\r\n"},
-      {"the plain file shorter than its title", "-\xAF QUIREL", title + "A\r\n", "", ""},
+       "A\r\nB\r\n", ""},
+      {"equal, without last line ends", title + "a\r\nb", title + "A\r\nB", "a\r\nb\r\n", "A\r\nB\r\n", ""},
+      {"empty lines are lines", title + "\r\n\r\n", title + "\r\n\r\n", "\r\n\r\n", "\r\n\r\n", ""},
+      {"empty lines and an end mark in the plain one only: one pair more, as ever", title + "a\r\n\r\n\r\n\x10",
+       title + "A\r\n", "a\r\n\r\n", "A\r\n\r\n", ""},
+      {"the end mark alone in the plain one", title + "a\r\n\x10", title + "A\r\n", "a\r\n\x10\r\n",
+       "A\r\n\r\n", ""},
+      {"a spacing line and the end mark, in colour, in the colour one only", title + "a\r\n",
+       title + "A\r\n" + body_colour + "\r\n" + mark_colour, "a\r\n\r\n", "A\r\n" + body_colour + "\r\n", ""},
       {"a first line that only begins with 0x0C is the title line", "\x0C-\xAF QUIREL\r\n\r\n\r\na\r\n",
-       title + "A\r\n", "a\r\n", "A\r\n"},
+       title + "A\r\n", "a\r\n", "A\r\n", ""},
   };
   for (const Unequal& c : cases) {
     Carried got = carry(c.plain, c.colour, config_with(14, false));
     EXPECT_TRUE(got.ok) << "case: " << c.name;
+    EXPECT_EQ(got.out_of_step, c.refused) << "case: " << c.name;
+    if (!c.refused.empty()) continue;
     EXPECT_EQ(testing::visible(got.plain), testing::visible(c.want_plain)) << "case: " << c.name;
     EXPECT_EQ(testing::visible(got.colour), testing::visible(c.want_colour)) << "case: " << c.name;
+  }
+  // Without a place for the detail, the refusal is the failure.
+  testing::PairFixture pair;
+  pair.old_pair(title + "a\r\nb\r\n", title + "A\r\n");
+  Status status = carry_over_articles(pair.streams(), config_with(14, false), pair.clock(), pair.progress());
+  EXPECT_FALSE(status.ok());
+  EXPECT_EQ(status.reason, "NEWS.CLR ends at line 4; NEWS.BBS goes on to line 5");
+}
+
+// The pair of `old` with the lines `plain_line` of the plain newspaper and
+// `colour_line` of the colour one (indexes; -1 for none) left out.
+Carried carry_without(const Newspaper& old, int plain_line, int colour_line, const NewsConfig& config) {
+  Newspaper cut = old;
+  if (plain_line >= 0) cut.plain.erase(cut.plain.begin() + plain_line);
+  if (colour_line >= 0) cut.colour.erase(cut.colour.begin() + colour_line);
+  return carry(cut, config);
+}
+
+TEST(CarryOver, APairWhoseArticlesStartAtOtherLinesIsRefusedAboveTheExpiryPoint) {
+  // Today is 1 June; with 14 days kept the third article has expired.
+  const Newspaper old = Newspaper()
+                            .title(false)
+                            .article("6-1-91", "Today", {"one", "two"})
+                            .article("5-31-91", "Yesterday", {"three"})
+                            .article("5-1-91", "Old", {"four", "five"})
+                            .article("5-30-91", "Below the old one");
+  // Lines, from 0: title 0-2; Today 3-9 (body 6-7); Yesterday 10-15 (body
+  // 13); Old 16-22 (body 19-20); Below 23-28.
+  struct Cut {
+    const char* name;
+    int plain_line, colour_line;
+    std::string refused;
+  };
+  const Cut cuts[] = {
+      {"a body line gone from the colour one", -1, 6, "line 10: an article starts in NEWS.CLR, not in NEWS.BBS"},
+      {"a body line gone from the plain one", 7, -1, "line 10: an article starts in NEWS.BBS, not in NEWS.CLR"},
+      {"the same line gone from both", 13, 13, ""},
+      {"a line gone from the expired article in one", -1, 19, ""},
+      {"the expired article's box top gone from the colour one, where the plain one's stops the carry-over", -1, 16, ""},
+      {"the expired article's box top gone from the plain one", 16, -1,
+       "line 17: an article starts in NEWS.CLR, not in NEWS.BBS"},
+  };
+  for (const Cut& c : cuts) {
+    Carried got = carry_without(old, c.plain_line, c.colour_line, config_with(14, true));
+    EXPECT_TRUE(got.ok) << "case: " << c.name;
+    EXPECT_EQ(got.out_of_step, c.refused) << "case: " << c.name;
+  }
+  // Cut short in the expired article, or where it starts, the colour one
+  // still gives up everything that is kept.
+  for (std::size_t lines : {std::size_t{16}, std::size_t{18}, std::size_t{21}}) {
+    Newspaper cut = old;
+    cut.colour.resize(lines);
+    Carried got = carry(cut, config_with(14, true));
+    EXPECT_EQ(got.out_of_step, "") << "colour cut to " << lines << " lines";
+    Expected want = kept(Newspaper()
+                             .article("6-1-91", "Today", {"one", "two"})
+                             .article("5-31-91", "Yesterday", {"three"}),
+                         true);
+    EXPECT_TRUE(same_bytes(got.plain, want.plain)) << "colour cut to " << lines << " lines";
+    EXPECT_TRUE(same_bytes(got.colour, want.colour)) << "colour cut to " << lines << " lines";
+  }
+  // Where the plain one has ended, the colour one's expired box top is the
+  // expiry point.
+  Newspaper plain_cut = old;
+  plain_cut.plain.resize(16);
+  EXPECT_EQ(carry(plain_cut, config_with(14, true)).out_of_step, "");
+  // Colour sequences in an article and stamps a minute apart are in step.
+  Newspaper written = Newspaper().title(false).article("6-1-91", "Today", {"\x1B[1mbold\x1B[0m text"});
+  written.colour[3].replace(written.colour[3].find("3:45"), 4, "3:46");
+  written.article("5-31-91", "Yesterday");
+  Carried got = carry(written, config_with(14, false));
+  EXPECT_EQ(got.out_of_step, "");
+  EXPECT_EQ(testing::visible(got.colour), testing::visible(Newspaper::bytes(
+                                              std::vector<std::string>(written.colour.begin() + 3, written.colour.end()),
+                                              false, "")));
+}
+
+TEST(CarryOver, AnArticleStartOutOfStepIsFoundAtItsLineAcrossManyBlocks) {
+  Newspaper old = Newspaper().title(false);
+  for (int a = 0; a < 2000; ++a)
+    old.article("6-1-91", "Article " + std::to_string(a), std::vector<std::string>(1 + a % 4, std::string(60, 'x')));
+  ASSERT_GT(old.plain_bytes().size(), 3 * 65536u);
+  // The box top of article 1500 in the plain one; a body line above it
+  // gone from the colour one moves the colour's box top one line up.
+  std::size_t top = 0;
+  for (std::size_t i = 0, seen = 0; i < old.plain.size(); ++i)
+    if (old.plain[i].find("Date: ") != std::string::npos && seen++ == 1500) top = i;
+  for (std::size_t read_limit : {std::size_t{0}, std::size_t{1000}}) {
+    Newspaper cut = old;
+    cut.colour.erase(cut.colour.begin() + static_cast<long>(top) - 3);
+    testing::PairFixture pair;
+    pair.old_pair(cut.plain_bytes(), cut.colour_bytes(), {read_limit}, {read_limit});
+    std::string out_of_step;
+    ASSERT_TRUE(carry_over_articles(pair.streams(), config_with(14, false), pair.clock(), pair.progress(),
+                                    nullptr, nullptr, &out_of_step)
+                    .ok());
+    EXPECT_EQ(out_of_step, "line " + std::to_string(top) + ": an article starts in NEWS.CLR, not in NEWS.BBS")
+        << "reads of " << read_limit;
   }
 }
 

@@ -204,7 +204,8 @@ TEST(PairReader, CopiesRunsAsTheyStandCountingBoxTopsAndStoppingWhereAsked) {
   StringSink plain_sink(&plain_out), colour_sink(&colour_out);
   TextWriter plain_writer(&plain_sink), colour_writer(&colour_sink);
   long box_tops = 0;
-  EXPECT_EQ(reader.copy_run(&plain_writer, &colour_writer, [](std::string_view) { return false; }, &box_tops), 0)
+  bool apart = false;
+  EXPECT_EQ(reader.copy_run(&plain_writer, &colour_writer, [](std::string_view) { return false; }, &box_tops, &apart), 0)
       << "nothing is copied from the title block";
   reader.skip_title_block();
   ASSERT_TRUE(reader.next());
@@ -218,7 +219,8 @@ TEST(PairReader, CopiesRunsAsTheyStandCountingBoxTopsAndStoppingWhereAsked) {
         stopped_at.push_back(date_as_written(line));
         return line.find("01-01-80") != std::string_view::npos;
       },
-      &box_tops);
+      &box_tops, &apart);
+  EXPECT_FALSE(apart);
   EXPECT_EQ(copied, 11);
   EXPECT_EQ(box_tops, 1);
   EXPECT_EQ(stopped_at, (std::vector<std::string>{"05-31-91", "01-01-80"}));
@@ -233,7 +235,8 @@ TEST(PairReader, CopiesRunsAsTheyStandCountingBoxTopsAndStoppingWhereAsked) {
   EXPECT_EQ(reader.pair().plain.kind, LineKind::headline);
   reader.copy(&plain_writer, &colour_writer);
   for (;;) {
-    reader.copy_run(&plain_writer, &colour_writer, [](std::string_view) { return false; }, &box_tops);
+    reader.copy_run(&plain_writer, &colour_writer, [](std::string_view) { return false; }, &box_tops, &apart);
+    EXPECT_FALSE(apart);
     if (!reader.next()) break;
     reader.copy(&plain_writer, &colour_writer);
   }
