@@ -115,8 +115,9 @@ constexpr std::size_t kept_characters = 256;
 Status read_pair(Report* report, const NewsConfig& config, const LocalTime& today, TextReader* plain,
                  TextReader* colour, PairState* state) {
   report->line("Articles of " + printable(config.plain_path) + " (today " + date_stamp(today) + ", " +
-               std::to_string(config.keep_days) + " days kept):");
-  bool dropping = false, any = false;
+               std::to_string(config.keep_days) + " days kept), numbered from the top:");
+  bool dropping = false;
+  long articles = 0;
   std::optional<std::string> box_top;  // of the article whose middle line comes next
   PairReader pair(plain, colour);
   while (pair.next()) {
@@ -133,9 +134,10 @@ Status read_pair(Report* report, const NewsConfig& config, const LocalTime& toda
       long age = article_age(date, today);
       if (age > config.keep_days) dropping = true;
       std::string when = readable ? padded(age_text(age), 13) + " " : "date unreadable, counted as today's  ";
-      report->line("  " + padded(printable(date_as_written(*box_top)), 11) + when +
+      const std::string number = std::to_string(++articles);
+      report->line("  " + std::string(number.size() < 3 ? 3 - number.size() : 0, ' ') + number + "  " +
+                   padded(printable(date_as_written(*box_top)), 11) + when +
                    (dropping ? "dropped  " : "kept     ") + cp437::printable_utf8(headline_of(line.plain.text.substr(0, kept_characters))));
-      any = true;
       box_top.reset();
     }
     if (line.plain.starts_article()) box_top = std::string(line.plain.text.substr(0, kept_characters));
@@ -149,7 +151,7 @@ Status read_pair(Report* report, const NewsConfig& config, const LocalTime& toda
     if (!pair.same_text() && state->first_difference == 0) state->first_difference = line.number;
   }
   if (pair.failed()) return pair.error().about(pair.failed_plain() ? config.plain_path : config.colour_path);
-  if (!any) report->line("  none");
+  if (articles == 0) report->line("  none");
   return Status();
 }
 

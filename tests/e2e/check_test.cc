@@ -84,10 +84,12 @@ TEST_F(E2ECheck, AHealthyNewspaperListsEachArticleAndWhetherTheNextRunKeepsIt) {
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(has_line(r.out, "  line 13 days to keep         14")) << r.out;
   EXPECT_TRUE(has_line(r.out, "  line 4  end-mark flag        on")) << r.out;
-  EXPECT_TRUE(has_line(r.out, "  " + stamp_of(days_ago(0)) + std::string(11 - stamp_of(days_ago(0)).size(), ' ') +
+  // Numbered from the top, as --withdraw and --correct take them.
+  EXPECT_TRUE(has_line(r.out, "    1  " + stamp_of(days_ago(0)) + std::string(11 - stamp_of(days_ago(0)).size(), ' ') +
                                   "0 days old    kept     Newest"))
       << r.out;
-  EXPECT_TRUE(has_line_starting(r.out, "  " + stamp_of(days_ago(14)))) << r.out;
+  EXPECT_TRUE(has_line_starting(r.out, "    2  " + stamp_of(days_ago(14)))) << r.out;
+  EXPECT_TRUE(has_line_starting(r.out, "    4  " + stamp_of(days_ago(3)))) << r.out;
   for (auto [headline, verdict] : {std::pair{"Newest", "kept"}, std::pair{"Kept", "kept"},
                                    std::pair{"Expiring", "dropped"}, std::pair{"Oldest", "dropped"}}) {
     bool found = false;
@@ -111,7 +113,7 @@ TEST_F(E2ECheck, AnArticleWhoseDateCannotBeReadIsMarkedAndKept) {
   }
   Result r = check();
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  EXPECT_TRUE(has_line(r.out, "  2-30-26    date unreadable, counted as today's  kept     Undated")) << r.out;
+  EXPECT_TRUE(has_line(r.out, "    1  2-30-26    date unreadable, counted as today's  kept     Undated")) << r.out;
 }
 
 // A date after today (a clock that was ahead when the article was posted)
@@ -126,12 +128,12 @@ TEST_F(E2ECheck, AnArticleDatedAfterTodayIsInSoManyDaysAndEveryAgeStandsInItsCol
   redate_article(box, "NEWS.BBS", "NEWS.CLR", 2, days_ago(16000));
   Result r = check();
   EXPECT_EQ(r.status, 0) << r.out << r.err;
-  auto date_column = [](const LocalTime& date) {
-    return "  " + stamp_of(date) + std::string(11 - stamp_of(date).size(), ' ');
+  auto date_column = [](int number, const LocalTime& date) {
+    return "    " + std::to_string(number) + "  " + stamp_of(date) + std::string(11 - stamp_of(date).size(), ' ');
   };
-  EXPECT_TRUE(has_line(r.out, date_column(days_ago(-4907)) + "in 4907 days  kept     Far ahead")) << r.out;
-  EXPECT_TRUE(has_line(r.out, date_column(days_ago(-1)) + "in 1 day      kept     Tomorrow")) << r.out;
-  EXPECT_TRUE(has_line(r.out, date_column(days_ago(16000)) + "16000 days old kept     Ancient")) << r.out;
+  EXPECT_TRUE(has_line(r.out, date_column(1, days_ago(-4907)) + "in 4907 days  kept     Far ahead")) << r.out;
+  EXPECT_TRUE(has_line(r.out, date_column(2, days_ago(-1)) + "in 1 day      kept     Tomorrow")) << r.out;
+  EXPECT_TRUE(has_line(r.out, date_column(3, days_ago(16000)) + "16000 days old kept     Ancient")) << r.out;
 }
 
 TEST_F(E2ECheck, EveryKindOfConfigurationSlipIsAWarning) {
