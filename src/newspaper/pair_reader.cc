@@ -268,6 +268,35 @@ std::size_t lines_between(const char* from, const char* to) {
 
 }  // namespace
 
+// True when the colour line `line` is a box top once its sequences are
+// left out. QUIREL's own colours (ESC "[", digits and ";", "m") are left out
+// here at once; a line with any other ESC goes through the sequence reader.
+bool PairReader::colour_box_top(std::string_view line) {
+  char room[256];
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < line.size() && n < sizeof room; ++i) {
+    if (line[i] != layout::escape) {
+      room[n++] = line[i];
+      continue;
+    }
+    std::size_t j = i + 1;
+    if (j < line.size() && line[j] == '[') {
+      ++j;
+      while (j < line.size() && j - i < ansi::longest_sequence && ((line[j] >= '0' && line[j] <= '9') || line[j] == ';'))
+        ++j;
+    }
+    if (j - i > ansi::longest_sequence || j >= line.size() || line[j] != 'm' || line[i + 1] != '[') {
+      run_text_.clear();
+      ansi::SequenceReader sequences;
+      ansi::append_visible(line, &sequences, &run_text_);
+      ansi::finish_line(&sequences, &run_text_);
+      return is_box_top(run_text_);
+    }
+    i = j;
+  }
+  return is_box_top(std::string_view(room, n));
+}
+
 // A colour box top is found by its ╔, which is rare in other lines; its
 // line is then read as next() reads it, up to as much as next() shows.
 bool PairReader::box_tops_in_step(std::string_view plain, const std::vector<const char*>& plain_tops,
@@ -290,11 +319,8 @@ bool PairReader::box_tops_in_step(std::string_view plain, const std::vector<cons
     std::string_view line(start, std::min<std::size_t>(static_cast<std::size_t>(line_end - start),
                                                        TextReader::line_start_limit));
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    run_text_.clear();
-    ansi::SequenceReader sequences;
-    ansi::append_visible(line, &sequences, &run_text_);
-    ansi::finish_line(&sequences, &run_text_);
-    if (is_box_top(run_text_)) {
+    // Six blanks stand in front of the ╔ of a box top.
+    if (hit - start >= static_cast<std::ptrdiff_t>(layout::box_indent) && colour_box_top(line)) {
       if (next == plain_tops.size() || plain_tops[next] >= plain_end) return false;
       colour_line += lines_between(colour_from, start);
       plain_line += lines_between(plain_from, plain_tops[next]);

@@ -131,6 +131,7 @@ class PairReader {
 
  private:
   void classify(std::string_view start, bool plain, NewspaperLine* line);
+  bool colour_box_top(std::string_view line);
   bool box_tops_in_step(std::string_view plain, const std::vector<const char*>& plain_tops, std::string_view colour);
 
   TextReader* plain_;
