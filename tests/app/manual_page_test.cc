@@ -249,6 +249,33 @@ TEST(Documents, DesignNamesTestsThatExistAndPrintItsFigures) {
       << "docs/design.md copies the figure " << copied.str() << "; point at the test that prints it";
 }
 
+// What the README keeps of the command line is what the program takes: each
+// option that "Running it" and "Exit status" name is one that --help lists
+// (Install names dpkg's and sha256sum's), and the two commands it gives for
+// a fresh machine are scripts of the tree that can be run.
+TEST(Documents, ReadmeNamesOnlyOptionsAndScriptsThatExist) {
+  testing::MemoryEnv env;
+  ASSERT_EQ(run({"--help"}, &env), 0);
+  const std::string readme = source_file("README.md");
+  const std::string usage = block_after(readme, "## Running it", "## ") + block_after(readme, "## Exit status", "## ");
+  const std::regex option(R"((^|[\s\[(`])(--[a-z][a-z-]*))");
+  int named = 0;
+  for (auto it = std::sregex_iterator(usage.begin(), usage.end(), option); it != std::sregex_iterator(); ++it, ++named)
+    EXPECT_TRUE(has_word(env.out, (*it)[2])) << "README.md names " << (*it)[2] << ", which --help does not list";
+  EXPECT_GE(named, 5) << "README.md names hardly any option";
+  const std::string commands = block_after(block_after(readme, "## Building from source", "## "), "```sh", "```");
+  for (const char* script : {"scripts/run-example", "scripts/test-all"}) {
+    EXPECT_TRUE(commands.starts_with(std::string(script) + " ") ||
+                commands.find("\n" + std::string(script) + " ") != std::string::npos)
+        << "README.md's \"Building from source\" no longer gives " << script;
+    std::error_code error;
+    const auto status = std::filesystem::status(std::string(QUIREL_SOURCE_DIR) + "/" + script, error);
+    EXPECT_TRUE(std::filesystem::is_regular_file(status) &&
+                (status.permissions() & std::filesystem::perms::owner_exec) != std::filesystem::perms::none)
+        << script << " is not an executable file of the tree";
+  }
+}
+
 // HACKING.md's "Source layout" says what each folder of src/ may include;
 // scripts/check-layout holds the code to its own table of the same. The two
 // tables name the same folders with the same rights, the one file of
