@@ -5,6 +5,8 @@
 #include "newspaper/pair_reader.h"
 
 #include <algorithm>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,34 @@ TEST(PairReader, SameTextLeavesOutSequencesInBothAndToleratesOnlyTheStamps) {
     EXPECT_EQ(reader.pair().number, 5) << c.name;
     EXPECT_EQ(reader.pair().plain.text, "after") << c.name;
     EXPECT_TRUE(reader.same_text()) << c.name;
+    EXPECT_FALSE(reader.next());
+  }
+}
+
+// Lines in view and lines longer than that are compared alike: as the text
+// of the whole lines with the sequences left out, a sequence cut by a block
+// or by the end of what is in view included.
+TEST(PairReader, SameTextOfAnyLineIsThatOfItsWholeTextWithoutSequences) {
+  std::mt19937 random(24);
+  const std::string pieces[] = {"\x1B[1m", "\x1B[", "\x1B", "1", ";", "m", "a", "b", " ", "\x1B[40;37m"};
+  auto line = [&](std::size_t most) {
+    std::string text;
+    const std::size_t count = random() % most;
+    for (std::size_t i = 0; i < count; ++i) text += pieces[random() % std::size(pieces)];
+    return text;
+  };
+  for (int i = 0; i < 400; ++i) {
+    const std::string plain = line(i % 2 ? 20 : 900);
+    std::string colour = body + plain;
+    if (random() % 2) colour.insert(body.size() + random() % (plain.size() + 1), pieces[random() % std::size(pieces)]);
+    const bool expected = ansi::visible_text(plain) == ansi::visible_text(colour);
+    ShortSource plain_source(lines({"t", "", "", plain}), 1 + random() % 700);
+    ShortSource colour_source(lines({"t", "", "", colour}), 1 + random() % 700);
+    TextReader plain_reader(&plain_source), colour_reader(&colour_source);
+    PairReader reader(&plain_reader, &colour_reader);
+    reader.skip_title_block();
+    ASSERT_TRUE(reader.next());
+    EXPECT_EQ(reader.same_text(), expected) << i;
     EXPECT_FALSE(reader.next());
   }
 }
