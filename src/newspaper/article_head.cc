@@ -18,15 +18,7 @@ constexpr Uuid quirel_namespace = {0xca, 0xe1, 0xbf, 0xc4, 0x30, 0xee, 0x4d, 0xe
 // is not is kept as U+FFFD.
 std::u32string characters(std::string_view text) {
   std::u32string out;
-  Utf8Decoder decoder;
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t c = 0;
-    bool retry = false;
-    Utf8Decoder::Step step = decoder.feed(static_cast<unsigned char>(text[i]), &c, &retry);
-    if (!retry) ++i;
-    if (step == Utf8Decoder::Step::character) out.push_back(c);
-    if (step == Utf8Decoder::Step::invalid) out.push_back(U'\uFFFD');
-  }
+  for_each_character(text, [&out](char32_t c) { out.push_back(c); });
   return out;
 }
 

@@ -185,24 +185,13 @@ void HtmlConversion::finish(std::string* out) {
 
 std::string escaped_text(std::string_view text) {
   std::string escaped;
-  Utf8Decoder decoder;
-  for (std::size_t i = 0; i < text.size();) {
-    char32_t c = 0;
-    bool retry = false;
-    Utf8Decoder::Step step = decoder.feed(static_cast<unsigned char>(text[i]), &c, &retry);
-    if (!retry) ++i;
-    if (step == Utf8Decoder::Step::more) {
-      if (i == text.size()) cp437::append_utf8(replacement_character, &escaped);
-      continue;
-    }
-    if (step == Utf8Decoder::Step::invalid || c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0xFFFE ||
-        c == 0xFFFF)
-      c = replacement_character;
+  for_each_character(text, [&escaped](char32_t c) {
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == 0xFFFE || c == 0xFFFF) c = replacement_character;
     if (c < 0x80)
       append_escaped(static_cast<char>(c), &escaped);
     else
       cp437::append_utf8(c, &escaped);
-  }
+  });
   return escaped;
 }
 

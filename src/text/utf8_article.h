@@ -36,6 +36,24 @@ class Utf8Decoder {
   unsigned char low_ = 0x80, high_ = 0xBF;  // the range of the next byte
 };
 
+// Calls take(c) with each character of the UTF-8 `text` in turn: a byte
+// that begins no character, and a character cut off at the end, come as
+// U+FFFD.
+template <typename Take>
+void for_each_character(std::string_view text, Take take) {
+  Utf8Decoder decoder;
+  for (std::size_t i = 0; i < text.size();) {
+    char32_t c = 0;
+    bool retry = false;
+    const Utf8Decoder::Step step = decoder.feed(static_cast<unsigned char>(text[i]), &c, &retry);
+    if (!retry) ++i;
+    if (step == Utf8Decoder::Step::character)
+      take(c);
+    else if (step == Utf8Decoder::Step::invalid || i == text.size())
+      take(U'\uFFFD');
+  }
+}
+
 // Tells, block by block, whether an article's bytes are UTF-8 as defined
 // above. Memory does not grow with the article.
 class Utf8Check {
