@@ -224,7 +224,7 @@ int report_check(Env* env, const std::string& incoming) {
     return report.fail(refused, as_configured(error.reason, config, resolved));
   WorkingFiles pair;
   auto fail = [&](Message message, const std::string& detail) {
-    close_working_files(env, &pair);
+    close_working_files(&pair);
     return report.fail(message, detail);
   };
   // With a replacement pending, the run reads the pair once that is
@@ -255,7 +255,7 @@ int report_check(Env* env, const std::string& incoming) {
     if (Status failed = read_pair(&report, config, env->now(), pair.old_plain.get(), pair.old_colour.get(), &state);
         !failed.ok())
       return fail(Message::unable_read_old, failed.reason);
-    close_working_files(env, &pair);
+    close_working_files(&pair);
     report.line("Pair: " + printable(config.plain_path) + " " + std::to_string(state.plain_lines) + " lines, " +
                 printable(config.colour_path) + " " + std::to_string(state.colour_lines) + " lines");
     if (state.first_difference == 0)

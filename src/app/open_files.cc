@@ -70,30 +70,67 @@ Status spool_pipe(Env* env, const File& from, const std::string& from_path, cons
   return status.ok() ? closed : status;
 }
 
+// A spool left behind is removed by the next run; tried twice so that one
+// hiccup does not leave it.
+void remove_spool(Env* env) {
+  if (!env->remove(article_spool_name).ok()) ignore_failure(env->remove(article_spool_name));
+}
+
+// The article read from its spool, which goes with the stream: closed, then
+// removed.
+class SpoolSource : public ByteSource {
+ public:
+  SpoolSource(Env* env, File file) : env_(env), file_(std::move(file)) {}
+  ~SpoolSource() override {
+    ignore_failure(file_.close());  // only read
+    remove_spool(env_);
+  }
+  Status read(char* buffer, std::size_t size, std::size_t* got) override { return file_.read(buffer, size, got); }
+  const File& file() const { return file_; }
+
+ private:
+  Env* env_;
+  File file_;
+};
+
+// Reads the article `kept` gives (a source that keeps the file open as
+// `file`) as read_article does, the stream keeping `kept`.
+template <class Source>
+Status read_kept_article(std::unique_ptr<Source> kept, std::unique_ptr<TextReader>* stream);
+
 // Opens the article. One from a pipe (`make-news | quirel /dev/stdin`) can be
 // read only once, and telling whether it is UTF-8 takes a read of its own:
 // it is spooled to a file first, so memory stays flat however long it is.
 Status open_new_article(Env* env, const std::string& path, const File* held, WorkingFiles* files) {
   if (held) return read_article(held, &files->article).about(path);
-  std::string source = path;
+  bool spooled = false;
   {
     File probe;
     Status status = File::open_read(env, path, &probe);
     if (!status.ok()) return status.about(path);
     if (probe.is_pipe()) {
-      files->article_spooled = true;
+      spooled = true;
       status = spool_pipe(env, probe, path, article_spool_name);
-      source = article_spool_name;
+      if (!status.ok()) remove_spool(env);
     }
     if (!status.ok()) return status;
   }
   // A UTF-8 or UTF-16 article is read converted to code page 437.
-  return open_article(env, source, &files->article).about(source);
+  if (!spooled) return open_article(env, path, &files->article).about(path);
+  File spool;
+  Status status = File::open_read(env, article_spool_name, &spool);
+  if (!status.ok()) {
+    remove_spool(env);
+    return status.about(article_spool_name);
+  }
+  return read_kept_article(std::make_unique<SpoolSource>(env, std::move(spool)), &files->article)
+      .about(article_spool_name);
 }
 
-// Reads `file` as an article once its encoding is known: `file` is the
-// caller's, or kept by the stream.
-Status read_article_of(const File* file, File* kept, std::unique_ptr<TextReader>* stream) {
+// Reads `file` as an article once its encoding is known, through `kept`
+// (which reads `file` and goes with the stream) or, without it, through a
+// source that only uses the caller's `file`.
+Status read_article_of(const File* file, std::unique_ptr<ByteSource> kept, std::unique_ptr<TextReader>* stream) {
   ArticleEncoding encoding = ArticleEncoding::bytes;
   {
     FileSource source(file);
@@ -104,13 +141,18 @@ Status read_article_of(const File* file, File* kept, std::unique_ptr<TextReader>
     return Status::failed("not text in a form QUIREL knows (NUL bytes in most lines)");
   Status status = file->rewind();
   if (!status.ok()) return status;
-  std::unique_ptr<ByteSource> source = kept ? std::make_unique<FileSource>(std::move(*kept))
-                                            : std::make_unique<FileSource>(file);
+  std::unique_ptr<ByteSource> source = kept ? std::move(kept) : std::make_unique<FileSource>(file);
   if (std::unique_ptr<ByteConversion> conversion = article_conversion(encoding))
     *stream = std::make_unique<TextReader>(std::move(source), std::move(conversion));
   else
     *stream = std::make_unique<TextReader>(std::move(source));
   return Status();
+}
+
+template <class Source>
+Status read_kept_article(std::unique_ptr<Source> kept, std::unique_ptr<TextReader>* stream) {
+  const File* file = &kept->file();
+  return read_article_of(file, std::move(kept), stream);
 }
 
 }  // namespace
@@ -160,7 +202,7 @@ Status open_article(Env* env, const std::string& path, std::unique_ptr<TextReade
   File file;
   Status status = File::open_read(env, path, &file);
   if (!status.ok()) return status;
-  return read_article_of(&file, &file, stream);
+  return read_kept_article(std::make_unique<FileSource>(std::move(file)), stream);
 }
 
 Status open_working_files(Env* env, const NewsConfig& config, const std::optional<std::string>& article_path,
@@ -223,20 +265,16 @@ Status finish_working_copies(WorkingFiles* files) {
   return status;
 }
 
-void close_working_files(Env* env, WorkingFiles* files) {
+void close_working_files(WorkingFiles* files) {
   // A file still open was only read, or is a working copy given up after a
   // failure: its close changes nothing. The working copies' streams stay,
   // closed, to tell that this run made them.
-  files->article.reset();
+  // The article goes last: a spool it was read from is removed with it.
   for (TextWriter* copy : {files->new_plain.get(), files->new_colour.get()})
     if (copy) ignore_failure(copy->sink()->close());
   files->old_plain.reset();
   files->old_colour.reset();
-  // A spool left behind is removed by the next run; tried twice so that one
-  // hiccup does not leave it.
-  if (files->article_spooled && !env->remove(article_spool_name).ok())
-    ignore_failure(env->remove(article_spool_name));
-  files->article_spooled = false;
+  files->article.reset();
 }
 
 }  // namespace quirel

@@ -64,6 +64,6 @@ Status finish_working_copies(WorkingFiles* files);
 
 // Closes every file that is still open: the readers go, the working copies'
 // streams stay, closed, so that the caller can tell which this run made.
-void close_working_files(Env* env, WorkingFiles* files);
+void close_working_files(WorkingFiles* files);
 
 }  // namespace quirel

@@ -69,7 +69,7 @@ int run_preview(const PreviewOptions& options, Env* env) {
   if (status.ok()) status = check_newspapers(env, resolved, &refused);
   if (status.ok()) status = open_old_newspapers(env, resolved, &pair, &refused);
   if (!status.ok()) {
-    close_working_files(env, &pair);
+    close_working_files(&pair);
     StatusLine log{env, false, std::nullopt};
     show_failure(&log, refused, as_configured(status.reason, config, resolved));
     return 1;
@@ -86,7 +86,7 @@ int run_preview(const PreviewOptions& options, Env* env) {
   const PreviewConversion::Newspaper newspaper =
       plain ? PreviewConversion::Newspaper::plain : PreviewConversion::Newspaper::colour;
   if (!options.output.empty()) {
-    close_working_files(env, &pair);
+    close_working_files(&pair);
     return preview_to_file(options, config, path, newspaper, env);
   }
   PreviewConversion text_conversion(newspaper, env->console_is_terminal());
@@ -105,7 +105,7 @@ int run_preview(const PreviewOptions& options, Env* env) {
     env->console_write(text);
     return env->console_output_status().ok();
   });
-  close_working_files(env, &pair);
+  close_working_files(&pair);
   text.clear();
   conversion.finish(&text);
   if (options.html) text.append(html_page_tail());

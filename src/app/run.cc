@@ -75,7 +75,7 @@ bool stop_due(Run* run) { return run->env->stop_requested() != StopRequest::none
 // Every stream closed and, unless kept, the working copies of this run
 // removed; the run's files are then ready for another article.
 void drop_working_files(Run* run, bool keep_working_copies) {
-  close_working_files(run->env, &run->files);
+  close_working_files(&run->files);
   // Working copies left behind are removed by the next run before it makes
   // its own.
   if (!keep_working_copies) {
@@ -210,7 +210,7 @@ Status make_newspapers(Run* run, const NewsConfig& configured, const std::option
     failure.status.reason = as_configured(failure.status.reason, configured, config);
     return failure.status;
   }
-  close_working_files(env, &run->files);
+  close_working_files(&run->files);
   if (stop_due(run)) {
     drop_working_files(run, false);
     *message = Message::run_stopped;

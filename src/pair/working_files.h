@@ -12,15 +12,11 @@
 namespace quirel {
 
 struct WorkingFiles {
-  std::unique_ptr<TextReader> article;     // the new article; absent without an argument
+  std::unique_ptr<TextReader> article;     // the new article (from a pipe: its spool); absent without an argument
   std::unique_ptr<TextWriter> new_plain;   // TEMP.BBS
   std::unique_ptr<TextWriter> new_colour;  // TEMP.CLR
   std::unique_ptr<TextReader> old_plain;   // the plain newspaper; absent on a first run
   std::unique_ptr<TextReader> old_colour;  // the colour newspaper; absent on a first run
-
-  // The article came from a pipe and is read from its spool file, which goes
-  // when the streams are closed.
-  bool article_spooled = false;
 
   // The streams, for the newspaper code.
   PageStreams streams() const {

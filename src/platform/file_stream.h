@@ -14,6 +14,8 @@ class FileSource : public ByteSource {
   // Reads `file` and keeps it.
   explicit FileSource(File&& file) : owned_(std::move(file)), file_(&owned_) {}
   Status read(char* buffer, std::size_t size, std::size_t* got) override { return file_->read(buffer, size, got); }
+  // The file it reads.
+  const File& file() const { return *file_; }
 
  private:
   File owned_;
