@@ -572,6 +572,13 @@ class WindowsEnv : public Env {
     std::wstring root(full.size() + MAX_PATH + 1, L'\0');
     if (!GetVolumePathNameW(full.c_str(), root.data(), static_cast<DWORD>(root.size()))) return last_error();
     root.resize(wcslen(root.c_str()));
+    // A path of the \\?\ form (a long one) gives its root in that form too:
+    // the root is told in the plain form, so that two paths on one volume
+    // give one root whatever their length.
+    if (root.starts_with(L"\\\\?\\UNC\\"))
+      root = L"\\\\" + root.substr(8);
+    else if (root.starts_with(L"\\\\?\\") && root.size() >= 6 && root[5] == L':')
+      root = root.substr(4);
     *volume = to_utf8(root);
     return Status();
   }
