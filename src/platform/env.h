@@ -120,7 +120,7 @@ class Env {
   virtual Status exists(const std::string& path) = 0;
   // The names in folder `path` but "." and "..", in no particular order:
   // plain files, links (not followed), folders and the rest alike. not_found
-  // when there is no folder at `path`.
+  // when nothing is at `path`; failed when something other than a folder is.
   virtual Status list_files(const std::string& path, std::vector<FileEntry>* files) = 0;
   // Opens the file at `path` for reading as open_read does, but as input
   // that others wrote: never through a symbolic link or reparse point in its
@@ -149,8 +149,8 @@ class Env {
   virtual Status make_directory_like(const std::string& path, const std::string& model) = 0;
   // ok when files can be made in and removed from folder `path` (checked
   // without leaving a trace there, so that a watcher of the folder is not
-  // set off), failed with the reason when not, not_found when no folder is
-  // there.
+  // set off), failed with the reason when not (a file there included),
+  // not_found when nothing is there.
   virtual Status check_writable(const std::string& path) = 0;
   // ok when the file at `path` could be renamed over or removed now: its
   // folder takes changes and no other program holds it open against that

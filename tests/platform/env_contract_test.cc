@@ -47,6 +47,13 @@ struct Rig {
   std::function<std::string(const std::string& folder)> read_only;
   // Has the file at `path` held open for writing by someone else.
   std::function<std::string(const std::string& path)> hold_for_writing;
+  // Makes *folder a folder on a file system without hard links (FAT).
+  std::function<std::string(std::string* folder)> without_links;
+  // Names in *path a file whose every write finds the disk full.
+  std::function<std::string(std::string* path)> full_disk;
+  // Sets the permission bits of `path`; where there are none to set, why.
+  std::function<std::string(const std::string& path, int mode)> set_mode;
+  std::function<int(const std::string& path)> mode_of;
   // Whether a rename over a file this process holds open is refused.
   bool open_file_refuses_rename = false;
   // Why resolve_link follows no link here; "" where it does.
@@ -115,6 +122,16 @@ Rig memory_rig(MemoryEnv* memory, Env* env) {
     memory->being_written.insert(path);
     return "";
   };
+  rig.without_links = [memory, root = rig.root](std::string* folder) -> std::string {
+    memory->links = false;
+    *folder = root;
+    return "";
+  };
+  rig.full_disk = [](std::string*) -> std::string {
+    return "MemoryEnv's disk never fills (the fault Env fails a write on request)";
+  };
+  rig.set_mode = [](const std::string&, int) -> std::string { return "MemoryEnv keeps no permission bits"; };
+  rig.mode_of = [](const std::string&) { return -1; };
   return rig;
 }
 
@@ -170,6 +187,12 @@ Rig real_rig(Env* env) {
   rig.read_only = [](const std::string&) -> std::string {
     return "a folder's read-only attribute does not keep files out on Windows";
   };
+  rig.without_links = [](std::string*) -> std::string { return "no FAT volume is known here"; };
+  rig.full_disk = [](std::string*) -> std::string { return "no full disk is known here"; };
+  rig.set_mode = [](const std::string&, int) -> std::string {
+    return "Windows keeps a file's access in the lists of its folder, not in permission bits";
+  };
+  rig.mode_of = [](const std::string&) { return -1; };
 #else
   rig.fifo = [](const std::string& path) -> std::string {
     if (mkfifo(path.c_str(), 0644) != 0) return "cannot make a FIFO here";
@@ -200,6 +223,39 @@ Rig real_rig(Env* env) {
     if (mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
       return std::string("root cannot make a mount read-only here: ") + strerror(errno);
     return "";
+  };
+  // A FAT image made with mkfs.fat and mounted through FUSE in the folder.
+  rig.without_links = [root = rig.root, mounts](std::string* folder) -> std::string {
+    if (std::system("command -v mkfs.fat >/dev/null 2>&1 && command -v fusefat >/dev/null 2>&1") != 0)
+      return "mkfs.fat (dosfstools) or fusefat is not installed";
+    if (access("/dev/fuse", R_OK | W_OK) != 0) return std::string("FUSE is missing here: ") + strerror(errno);
+    const std::string image = root + "/fat.img", path = root + "/fat";
+    if (mkdir(path.c_str(), 0755) != 0) return "cannot make the mount point";
+    const std::string make = "truncate -s 8M '" + image + "' && mkfs.fat '" + image + "' >/dev/null 2>&1 && fusefat -o rw+ '" +
+                             image + "' '" + path + "' >/dev/null 2>&1";
+    if (std::system(make.c_str()) != 0) return "cannot mount a FAT image through fusefat here";
+    mounts->push_back(path);
+    // fusefat serves the folder once it has gone to the background.
+    for (int i = 0; i < 200; ++i) {
+      struct stat mounted, parent;
+      if (stat(path.c_str(), &mounted) == 0 && stat(root.c_str(), &parent) == 0 && mounted.st_dev != parent.st_dev) {
+        *folder = path;
+        return "";
+      }
+      usleep(10000);
+    }
+    return "fusefat did not mount the FAT image";
+  };
+  rig.full_disk = [](std::string* path) -> std::string {
+    *path = "/dev/full";
+    return access(path->c_str(), W_OK) == 0 ? "" : "there is no /dev/full here";
+  };
+  rig.set_mode = [](const std::string& path, int mode) -> std::string {
+    return chmod(path.c_str(), static_cast<mode_t>(mode)) == 0 ? "" : "cannot set the permission bits";
+  };
+  rig.mode_of = [](const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
   };
 #endif
   auto holders = std::make_shared<std::vector<FileId>>();
@@ -341,6 +397,36 @@ TEST_P(EnvContract, OpenReadTellsNothingThereFromSomethingUnreadable) {
     FileId file = no_file;
     expect_failure(env->open_read(c.path, &file), c.code, c.path, "open_read " + c.path);
   }
+}
+
+// Where a path runs through a file, POSIX answers "Not a directory"
+// (failed) and Windows "Path not found" (not_found), MemoryEnv as Windows;
+// nothing is made there either way. A file where a folder is asked for is a
+// failure on both.
+TEST_P(EnvContract, APathThroughAFileLeadsNowhere) {
+  make_file(at("F"), "f");
+  FileId file = no_file;
+  FileFacts facts;
+  struct Case {
+    const char* what;
+    Status status;
+  } cases[] = {
+      {"exists", env->exists(at("F/x"))},
+      {"open_read", env->open_read(at("F/x"), &file)},
+      {"open_untrusted", env->open_untrusted(at("F/x"), &file, &facts)},
+      {"create", env->create(at("F/x"), &file)},
+      {"open_append", env->open_append(at("F/x"), &file)},
+      {"make_directory", env->make_directory(at("F/x"))},
+      {"remove", env->remove(at("F/x"))},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(c.status.is_not_found() || c.status.code == Status::Code::failed) << c.what << ": " << c.status.reason;
+    EXPECT_FALSE(c.status.reason.empty()) << c.what;
+  }
+  std::vector<FileEntry> entries;
+  expect_failure(env->list_files(at("F"), &entries), Status::Code::failed, at("F"), "list_files of a file");
+  expect_failure(env->check_writable(at("F")), Status::Code::failed, at("F"), "check_writable of a file");
+  EXPECT_EQ(read_all(at("F")), "f");
 }
 
 TEST_P(EnvContract, AFifoOpensAtOnceWithoutAWriter) {
@@ -553,6 +639,48 @@ TEST_P(EnvContract, LinksAndRenamesAcrossVolumesAreRefused) {
   expect_failure(env->rename(at("A"), other + "/B"), Status::Code::failed, other + "/B", "rename across volumes");
   EXPECT_EQ(names_in(other), std::vector<std::string>{});
   EXPECT_EQ(read_all(at("A")), "a");
+}
+
+TEST_P(EnvContract, LinksAreRefusedWhereTheFileSystemHasNone) {
+  std::string folder;
+  SKIP_UNLESS(rig_.without_links(&folder));
+  make_file(folder + "/A", "a");
+  expect_failure(env->link(folder + "/A", folder + "/B"), Status::Code::failed, folder + "/B",
+                 "link where links are refused");
+  expect_failure(env->probe_link(folder + "/A", folder + "/B"), Status::Code::failed, folder + "/B",
+                 "probe_link where links are refused");
+  EXPECT_EQ(env->exists(folder + "/B").code, Status::Code::not_found);
+  // A rename needs no second name.
+  ASSERT_TRUE(env->rename(folder + "/A", folder + "/C").ok());
+  EXPECT_EQ(read_all(folder + "/C"), "a");
+}
+
+TEST_P(EnvContract, AWriteToAFullDiskFailsWithTheSystemsReason) {
+  std::string path;
+  SKIP_UNLESS(rig_.full_disk(&path));
+  FileId file = no_file;
+  ASSERT_TRUE(env->open_append(path, &file).ok());
+  expect_failure(env->write(file, "news"), Status::Code::failed, "NEWS.BBS", "write to a full disk");
+  expect_failure(env->write_two(file, "news", "paper"), Status::Code::failed, "NEWS.BBS", "write_two to a full disk");
+  ASSERT_TRUE(env->close(file).ok());
+}
+
+TEST_P(EnvContract, NewFoldersAndAttributesTakeTheModelsPermissionBits) {
+  ASSERT_TRUE(env->make_directory(at("model")).ok());
+  ASSERT_TRUE(env->make_directory(at("old")).ok());
+  make_file(at("FROM"), "f");
+  make_file(at("TO"), "t");
+  SKIP_UNLESS(rig_.set_mode(at("model"), 02750));
+  SKIP_UNLESS(rig_.set_mode(at("old"), 0700));
+  SKIP_UNLESS(rig_.set_mode(at("FROM"), 04640));
+  SKIP_UNLESS(rig_.set_mode(at("TO"), 0600));
+  ASSERT_TRUE(env->make_directory_like(at("new"), at("model")).ok());
+  EXPECT_EQ(rig_.mode_of(at("new")), 02750) << "set-group-ID and all, whatever the umask";
+  ASSERT_TRUE(env->make_directory_like(at("old"), at("model")).ok());
+  EXPECT_EQ(rig_.mode_of(at("old")), 0700) << "a folder already there is left as it is";
+  ASSERT_TRUE(env->copy_attributes(at("FROM"), at("TO")).ok());
+  EXPECT_EQ(rig_.mode_of(at("TO")), 0640) << "the permission bits, never set-user-ID";
+  EXPECT_EQ(read_all(at("TO")), "t");
 }
 
 TEST_P(EnvContract, RemoveTakesAwayOneNameAndNeverAFolder) {
@@ -781,11 +909,8 @@ TEST_P(EnvContract, IdentifyTellsOnePlaceByAnySpellingAndOneFileByAnyName) {
   EXPECT_TRUE(none.file.empty());
 }
 
-TEST_P(EnvContract, CopyAttributesNeedsBothFiles) {
-  make_file(at("A"), "a");
+TEST_P(EnvContract, CopyAttributesNeedsAFileToCopyFrom) {
   make_file(at("B"), "b");
-  EXPECT_TRUE(env->copy_attributes(at("A"), at("B")).ok());
-  EXPECT_EQ(read_all(at("B")), "b");
   expect_failure(env->copy_attributes(at("MISSING"), at("B")), Status::Code::not_found, at("MISSING"),
                  "copy_attributes from nothing");
 }

@@ -346,6 +346,7 @@ Status MemoryEnv::exists(const std::string& path) {
 
 Status MemoryEnv::list_files(const std::string& path, std::vector<FileEntry>* found) {
   log.push_back("list " + path);
+  if (files.count(path) || symlinks.count(path)) return Status::failed("Not a directory");
   if (!directories.count(path)) return Status::not_found("No such directory");
   found->clear();
   for (const auto& [name, bytes] : std::as_const(files)) {
@@ -372,6 +373,7 @@ Status MemoryEnv::check_writable(const std::string& path) {
   log.push_back("check " + path);
   // "." is the working directory, "".
   const std::string folder = path == "." ? std::string() : path;
+  if (files.count(folder) || symlinks.count(folder)) return Status::failed("Not a directory");
   if (!folder.empty() && !directories.count(folder)) return Status::not_found("No such directory");
   if (read_only.count(folder)) return Status::failed("Permission denied");
   return Status();
