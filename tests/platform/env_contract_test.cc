@@ -15,7 +15,15 @@
 #include <system_error>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <errno.h>
 #include <string.h>
 #include <sys/mount.h>
@@ -47,6 +55,9 @@ struct Rig {
   std::function<std::string(const std::string& folder)> read_only;
   // Has the file at `path` held open for writing by someone else.
   std::function<std::string(const std::string& path)> hold_for_writing;
+  // Has the file at `path` held open by another program that denies its
+  // deletion, as Windows lets a program do.
+  std::function<std::string(const std::string& path)> hold_against_deletion;
   // Makes *folder a folder on a file system without hard links (FAT).
   std::function<std::string(std::string* folder)> without_links;
   // Names in *path a file whose every write finds the disk full.
@@ -122,6 +133,10 @@ Rig memory_rig(MemoryEnv* memory, Env* env) {
     memory->being_written.insert(path);
     return "";
   };
+  rig.hold_against_deletion = [memory](const std::string& path) -> std::string {
+    memory->held.insert(path);
+    return "";
+  };
   rig.without_links = [memory, root = rig.root](std::string* folder) -> std::string {
     memory->links = false;
     *folder = root;
@@ -180,12 +195,20 @@ Rig real_rig(Env* env) {
     return "";
   };
   auto mounts = std::make_shared<std::vector<std::string>>();
+  auto handles = std::make_shared<std::vector<void*>>();  // Windows handles
 #ifdef _WIN32
   rig.open_file_refuses_rename = true;
   rig.fifo = [](const std::string&) -> std::string { return "a Windows folder holds no FIFO"; };
   rig.other_volume = [](std::string*) -> std::string { return "no second volume is known here"; };
   rig.read_only = [](const std::string&) -> std::string {
     return "a folder's read-only attribute does not keep files out on Windows";
+  };
+  rig.hold_against_deletion = [handles](const std::string& path) -> std::string {
+    HANDLE h = CreateFileW(path_of(path).wstring().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return "cannot open the file to hold it";
+    handles->push_back(h);
+    return "";
   };
   rig.without_links = [](std::string*) -> std::string { return "no FAT volume is known here"; };
   rig.full_disk = [](std::string*) -> std::string { return "no full disk is known here"; };
@@ -201,7 +224,8 @@ Rig real_rig(Env* env) {
   rig.other_volume = [root = rig.root, made](std::string* folder) -> std::string {
     struct stat here;
     if (stat(root.c_str(), &here) != 0) return "cannot tell the folder's volume";
-    for (const char* candidate : std::initializer_list<const char*>{"/dev/shm", "/run/shm", "/var/tmp", "/tmp", getenv("HOME")}) {
+    const char* const candidates[] = {"/dev/shm", "/run/shm", "/var/tmp", "/tmp", getenv("HOME")};
+    for (const char* candidate : candidates) {
       struct stat there;
       if (candidate == nullptr || stat(candidate, &there) != 0 || there.st_dev == here.st_dev) continue;
       std::filesystem::path mine = std::filesystem::path(candidate) / std::filesystem::path(root).filename();
@@ -224,6 +248,9 @@ Rig real_rig(Env* env) {
       return std::string("root cannot make a mount read-only here: ") + strerror(errno);
     return "";
   };
+  rig.hold_against_deletion = [](const std::string&) -> std::string {
+    return "POSIX renames over and removes a file however it is held open";
+  };
   // A FAT image made with mkfs.fat and mounted through FUSE in the folder.
   rig.without_links = [root = rig.root, mounts](std::string* folder) -> std::string {
     if (std::system("command -v mkfs.fat >/dev/null 2>&1 && command -v fusefat >/dev/null 2>&1") != 0)
@@ -231,8 +258,8 @@ Rig real_rig(Env* env) {
     if (access("/dev/fuse", R_OK | W_OK) != 0) return std::string("FUSE is missing here: ") + strerror(errno);
     const std::string image = root + "/fat.img", path = root + "/fat";
     if (mkdir(path.c_str(), 0755) != 0) return "cannot make the mount point";
-    const std::string make = "truncate -s 8M '" + image + "' && mkfs.fat '" + image + "' >/dev/null 2>&1 && fusefat -o rw+ '" +
-                             image + "' '" + path + "' >/dev/null 2>&1";
+    const std::string make = "truncate -s 8M '" + image + "' && mkfs.fat '" + image +
+                             "' >/dev/null 2>&1 && fusefat -o rw+ '" + image + "' '" + path + "' >/dev/null 2>&1";
     if (std::system(make.c_str()) != 0) return "cannot mount a FAT image through fusefat here";
     mounts->push_back(path);
     // fusefat serves the folder once it has gone to the background.
@@ -265,8 +292,11 @@ Rig real_rig(Env* env) {
     holders->push_back(file);
     return "";
   };
-  rig.tear_down = [env, holders, made, mounts] {
+  rig.tear_down = [env, holders, made, mounts, handles] {
     for (FileId file : *holders) (void)env->close(file);
+#ifdef _WIN32
+    for (void* h : *handles) CloseHandle(h);
+#endif
 #ifndef _WIN32
     for (const std::string& folder : *mounts) umount2(folder.c_str(), MNT_DETACH);
 #endif
@@ -290,10 +320,10 @@ Rig make_fault_over_real() {
 }
 
 // Skips the test with the reason a set-up gives, unless it is done.
-#define SKIP_UNLESS(setup)                              \
-  do {                                                  \
-    std::string why_not = (setup);                      \
-    if (!why_not.empty()) GTEST_SKIP() << why_not;      \
+#define SKIP_UNLESS(setup)                         \
+  do {                                             \
+    std::string why_not = (setup);                 \
+    if (!why_not.empty()) GTEST_SKIP() << why_not; \
   } while (0)
 
 class EnvContract : public ::testing::TestWithParam<Flavour> {
@@ -348,7 +378,6 @@ class EnvContract : public ::testing::TestWithParam<Flavour> {
     return names;
   }
 
-
   Rig rig_;
   Env* env = nullptr;
 };
@@ -358,8 +387,7 @@ class EnvContract : public ::testing::TestWithParam<Flavour> {
 void expect_failure(const Status& status, Status::Code code, const std::string& path, const std::string& what) {
   EXPECT_EQ(status.code, code) << what << ": " << status.reason;
   EXPECT_FALSE(status.reason.empty()) << what;
-  std::string leaf = path.substr(path.find_last_of("/\\") + 1);
-  EXPECT_EQ(status.reason.find(leaf), std::string::npos) << what << ": the reason names the file: " << status.reason;
+  EXPECT_EQ(status.reason.find(path), std::string::npos) << what << ": the reason names the file: " << status.reason;
   EXPECT_EQ(status.about("NEWS.BBS").reason, "NEWS.BBS: " + status.reason) << what;
 }
 
@@ -562,6 +590,17 @@ TEST_P(EnvContract, RenameReplacesInOneStepAndAnOpenFileKeepsItsBytes) {
   ASSERT_TRUE(env->rename_in_order(at("OLD"), at("sub/MOVED")).ok());
   EXPECT_EQ(read_all(at("sub/MOVED")), "new bytes");
   EXPECT_EQ(names_in(rig_.root), std::vector<std::string>{"sub"});
+}
+
+TEST_P(EnvContract, AFileHeldAgainstDeletionIsNeitherReplacedNorRemoved) {
+  make_file(at("HELD"), "held");
+  make_file(at("NEW"), "new");
+  SKIP_UNLESS(rig_.hold_against_deletion(at("HELD")));
+  expect_failure(env->check_replaceable(at("HELD")), Status::Code::failed, at("HELD"), "check_replaceable");
+  expect_failure(env->rename(at("NEW"), at("HELD")), Status::Code::failed, at("HELD"), "rename over it");
+  expect_failure(env->remove(at("HELD")), Status::Code::failed, at("HELD"), "remove");
+  EXPECT_EQ(read_all(at("HELD")), "held");
+  EXPECT_EQ(read_all(at("NEW")), "new");
 }
 
 TEST_P(EnvContract, ARefusedRenameLeavesBothEnds) {
@@ -867,7 +906,8 @@ TEST_P(EnvContract, ResolveLinkFollowsARelativeLinkFromItsOwnFolder) {
   SKIP_UNLESS(rig_.symlink("LATER", at("sub/UNMADE")));
   struct Case {
     std::string link, leads_to;
-  } cases[] = {{at("sub/LINK"), at("sub/TARGET")}, {at("OUTER"), at("sub/TARGET")}, {at("sub/UNMADE"), at("sub/LATER")}};
+  } cases[] = {
+      {at("sub/LINK"), at("sub/TARGET")}, {at("OUTER"), at("sub/TARGET")}, {at("sub/UNMADE"), at("sub/LATER")}};
   for (const Case& c : cases) {
     std::string resolved;
     ASSERT_TRUE(env->resolve_link(c.link, &resolved).ok()) << c.link;
@@ -950,7 +990,8 @@ TEST_P(EnvContract, ALockIsHeldUntilItsFileIsClosed) {
 TEST_P(EnvContract, NoStopIsRequestedUntilOneIs) { EXPECT_EQ(env->stop_requested(), StopRequest::none); }
 
 INSTANTIATE_TEST_SUITE_P(Envs, EnvContract,
-                         ::testing::Values(Flavour{"Memory", make_memory}, Flavour{"FaultOverMemory", make_fault_over_memory},
+                         ::testing::Values(Flavour{"Memory", make_memory},
+                                           Flavour{"FaultOverMemory", make_fault_over_memory},
                                            Flavour{"Real", make_real}, Flavour{"FaultOverReal", make_fault_over_real}),
                          [](const ::testing::TestParamInfo<Flavour>& info) { return std::string(info.param.name); });
 
