@@ -115,8 +115,38 @@ std::optional<CommandLine> web_outputs(std::vector<std::string>* arguments, WebO
   return std::nullopt;
 }
 
+// An article's number as --check lists them: 1 to 99999, in decimal digits.
+bool article_number(const std::string& text, int* number) {
+  if (text.empty() || text.size() > 5) return false;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  if (value == 0) return false;
+  *number = value;
+  return true;
+}
+
 // The rest of a run's arguments, once the web outputs are taken out.
 CommandLine run_line(CommandLine line, const std::vector<std::string>& args) {
+  if (!args.empty() && (args[0] == "--withdraw" || args[0] == "--correct")) {
+    const bool correct = args[0] == "--correct";
+    const std::size_t count = correct ? 3 : 2;
+    if (args.size() < count || !article_number(args[1], &line.edit_number) || (correct && args[2].empty()))
+      return invalid(correct ? "quirel: --correct needs the article's number, as --check lists them, and the file "
+                               "with its new headline and body, as in: quirel --correct 2 fixed.txt"
+                             : "quirel: --withdraw needs the article's number, as --check lists them, as in: "
+                               "quirel --withdraw 2");
+    if (args.size() > count) {
+      line.action = CommandLine::Action::usage_error;
+      line.error = UsageError::too_many_parameters;
+      return line;
+    }
+    line.edit = correct ? CommandLine::Edit::correct : CommandLine::Edit::withdraw;
+    if (correct) line.article = args[2];
+    return line;
+  }
   if (!args.empty() && args[0] == "--post-from") {
     if (args.size() < 2 || args[1].empty())
       return invalid("quirel: --post-from needs the folder the articles wait in, as in: quirel --post-from incoming");
@@ -147,6 +177,7 @@ const std::string_view usage_text =
     "Usage: quirel [ARTICLE]\n"
     "       quirel --post-from DIR [--settle SECONDS]\n"
     "       quirel --check [--post-from DIR]\n"
+    "       quirel --withdraw N | --correct N FILE\n"
     "\n"
     "Puts the article ARTICLE (a text file whose first line is the headline)\n"
     "on top of the newspaper pair named in QUIREL.CFG in the working directory,\n"
@@ -201,6 +232,11 @@ const std::string_view usage_text =
     "                 once they are in place, write the web page of the colour\n"
     "                 newspaper to FILE as --output does\n"
     "      --feed FILE  likewise the Atom feed (with --title and --site as above)\n"
+    "      --withdraw N  take article N (1 the newest, as --check numbers them)\n"
+    "                 out of both newspapers, through the same safe replacement\n"
+    "                 as a run; like a refresh it also drops expired articles\n"
+    "      --correct N FILE  give article N the headline and body of FILE (read\n"
+    "                 as a new article is), keeping its date, time and place\n"
     "      --check    read QUIREL.CFG and the newspapers and say what the next\n"
     "                 run would do: the settings and their warnings, where the\n"
     "                 newspapers are, each article with its age and whether it\n"

@@ -51,6 +51,11 @@ struct CommandLine {
   UsageError error = UsageError::none; // usage_error
   std::string message;                 // usage_error with invalid_option: one line, no line end
   std::string log;                     // run, post_from: the run's log (--log FILE), empty for none
+  // run: an article of the newspaper to take out (--withdraw N) or to give
+  // `article`'s headline and body (--correct N FILE), numbered from the top
+  enum class Edit { none, withdraw, correct };
+  Edit edit = Edit::none;
+  int edit_number = 0;
 };
 
 // Reads the arguments (the program name not included), by the conventions
@@ -67,6 +72,9 @@ struct CommandLine {
 //   perhaps "--settle SECONDS" (0 to 3600); without DIR (or an empty one),
 //   or a --settle without its whole number, a usage error, with more after
 //   it too many parameters;
+// - "--withdraw N" or "--correct N FILE" first: a run that takes article N
+//   (1 the newest, as --check numbers them) out of the newspaper, or gives
+//   it FILE's headline and body; N is a whole number from 1 on;
 // - "--log FILE" anywhere, with a run or --post-from only: the run's log
 //   (the last one given counts), taken out before the rest is read;
 // - otherwise no argument: a refresh; one: the article to post (whatever it

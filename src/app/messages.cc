@@ -40,6 +40,7 @@ MessageText message_text(Message message) {
     case Message::unable_write_web: return {"Unable to Write Web Page or Feed", true, 53};
     case Message::clock_behind: return {"System Clock Is Behind the Newspaper", true, 53};
     case Message::pair_out_of_step: return {"Old Newspaper Pair Out of Step", true, 53};
+    case Message::no_such_article: return {"No Such Article in the Newspaper", true, 53};
   }
   return {"", false, 0};  // not a Message
 }

@@ -40,6 +40,7 @@ enum class Message {
   unable_write_web,
   clock_behind,
   pair_out_of_step,
+  no_such_article,
 };
 
 struct MessageText {

@@ -20,6 +20,7 @@
 #include "pair/replacement.h"
 #include "pair/web_files.h"
 #include "pair/working_files.h"
+#include "text/cp437.h"
 #include "text/date_stamp.h"
 
 namespace quirel {
@@ -157,14 +158,25 @@ struct Failure {
 
 int fatal_stop(Run* run, const Failure& failure) { return fatal_stop(run, failure.message, failure.status.reason); }
 
+// The streams of the front page: with an edit, the article is no new one
+// on top but the edited article's new headline and body, for the carry-over.
+PageStreams front_page_streams(PageStreams streams, ArticleEdit* edit) {
+  if (!edit) return streams;
+  edit->replacement = streams.article;
+  streams.article = nullptr;
+  return streams;
+}
+
 // One article's run, or a refresh without one, once the lock is held and an
 // interrupted replacement completed: the new pair built and put in place,
 // with `move` as part of its commit. On failure returns the file and the
 // reason, with the message to show in *message; the streams are closed and
 // the working copies removed unless kept.
+// With `edit`, the article at `article_path` is the new headline and body
+// of the article it numbers, or with none that article is withdrawn.
 Status make_newspapers(Run* run, const NewsConfig& configured, const std::optional<std::string>& article_path,
                        const ArticleMove* move, PageReport* report, Message* message,
-                       const File* held_article = nullptr) {
+                       const File* held_article = nullptr, ArticleEdit* edit = nullptr) {
   Env* env = run->env;
   Status error;
   Failure failure{Message::unable_read_old, Status()};
@@ -188,15 +200,25 @@ Status make_newspapers(Run* run, const NewsConfig& configured, const std::option
   Message refused;
   if (error = open_working_files(env, config, article_path, &run->files, &refused, held_article); !error.ok()) {
     failure = Failure{refused, error};
-  } else if (error = write_front_page(run->files.streams(), config, clock, progress, report); !error.ok()) {
+  } else if (error = write_front_page(front_page_streams(run->files.streams(), edit), config, clock, progress,
+                                      report);
+             !error.ok()) {
     failure = Failure{Message::unable_read_article, error.about(article_path.value_or(""))};
   } else if (error = carry_over_articles(run->files.streams(), config, clock, progress, report,
-                                         article_path ? &clock_behind : nullptr, &out_of_step);
+                                         article_path && !edit ? &clock_behind : nullptr, &out_of_step, edit);
              !error.ok()) {
-    const std::string& failed = run->files.old_plain->failed() ? config.plain_path : config.colour_path;
-    failure = Failure{Message::unable_read_old, error.about(failed)};
+    const bool article_failed = edit && edit->replacement && edit->replacement->failed();
+    const std::string& failed = article_failed                   ? article_path.value_or("")
+                                : run->files.old_plain->failed() ? config.plain_path
+                                                                 : config.colour_path;
+    failure = Failure{article_failed ? Message::unable_read_article : Message::unable_read_old, error.about(failed)};
   } else if (!out_of_step.empty()) {
     failure = Failure{Message::pair_out_of_step, Status::failed(out_of_step)};
+  } else if (edit && !edit->found) {
+    failure = Failure{Message::no_such_article,
+                      Status::failed("article " + std::to_string(edit->number) + " asked for; " + config.plain_path +
+                                     " holds " + std::to_string(edit->articles) +
+                                     (edit->articles == 1 ? " article" : " articles"))};
   } else if (clock_behind) {
     failure = Failure{Message::clock_behind, Status::failed("the clock says " + date_stamp(clock()) +
                                                             ", the newest article is dated " +
@@ -610,8 +632,15 @@ int run(const std::vector<std::string>& arguments, Env* env) {
 
   PageReport report;
   Message refused;
-  if (Status failed = make_newspapers(&run, config, line.article, nullptr, &report, &refused); !failed.ok())
+  ArticleEdit edit;
+  edit.number = line.edit_number;
+  ArticleEdit* editing = line.edit == CommandLine::Edit::none ? nullptr : &edit;
+  if (Status failed = make_newspapers(&run, config, line.article, nullptr, &report, &refused, nullptr, editing);
+      !failed.ok())
     return fatal_stop(&run, Failure{refused, failed});
+  if (editing)
+    report.edited = std::string(line.edit == CommandLine::Edit::withdraw ? "withdrawn" : "corrected") + ": article " +
+                    std::to_string(edit.number) + ", \"" + cp437::printable_utf8(edit.headline) + "\"";
   show_summary(&run, report);
   if (std::optional<int> failed = write_web_outputs(&run, config, line.web)) return *failed;
 

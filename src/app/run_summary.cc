@@ -12,6 +12,7 @@ std::string summary_line(const PageReport& report) {
     line += "; dropped: the article of " + cp437::printable_utf8(report.first_dropped_date) + " and every older one";
   else
     line += "; none dropped";
+  if (!report.edited.empty()) line += "; " + report.edited;
   return line;
 }
 

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "newspaper/article_date.h"
+#include "newspaper/front_page.h"
 #include "newspaper/layout.h"
 #include "newspaper/pair_reader.h"
 #include "newspaper/pair_step.h"
@@ -34,6 +35,21 @@ Status refuse(PairReader* old, const PairStep& step, const NewsConfig& config, s
   return Status();
 }
 
+// Where the carry-over stops at the expiry point before the article to
+// edit: whether the old newspaper holds it below, counting the box tops
+// from the line pair `old` shows on.
+Status count_to_edit(PairReader* old, int seen, ArticleEdit* edit) {
+  int articles = seen;
+  do {
+    articles += old->pair().plain.starts_article();
+    old->skip();
+  } while (articles < edit->number && old->next());
+  if (old->failed()) return old->error();
+  edit->found = articles >= edit->number;
+  if (!edit->found) edit->articles = articles;
+  return Status();
+}
+
 }  // namespace
 
 void write_end_mark(const PageStreams& files) {
@@ -44,7 +60,7 @@ void write_end_mark(const PageStreams& files) {
 
 Status carry_over_articles(const PageStreams& files, const NewsConfig& config, const Clock& clock,
                            const Progress& progress, PageReport* report, std::optional<LocalTime>* clock_behind,
-                           std::string* out_of_step) {
+                           std::string* out_of_step, ArticleEdit* edit) {
   if (!files.old_plain || !files.old_colour) {
     if (!files.old_plain && !files.old_colour && config.end_mark_flag) write_end_mark(files);
     return Status();
@@ -66,17 +82,28 @@ Status carry_over_articles(const PageStreams& files, const NewsConfig& config, c
   // the runs of lines stop at its box top to look at it, and at one that
   // has expired.
   bool newest_seen = clock_behind == nullptr;
-  auto stop_at = [&](std::string_view box_top) { return !newest_seen || expired(box_top, config, clock); };
+  // With an edit, the runs stop at the box top of the article it numbers
+  // too; `seen` counts the box tops gone by, `in_run` those of a run.
+  int seen = 0, in_run = 0;
+  bool skipping = false;  // the lines of the article edited are left out
+  auto stop_at = [&](std::string_view box_top) {
+    if (!newest_seen || expired(box_top, config, clock)) return true;
+    if (edit && !edit->found && seen + in_run + 1 == edit->number) return true;
+    ++in_run;
+    return false;
+  };
   while (!old.at_end()) {
     if (!copying) {
       progress(Step::copying_articles);
       copying = true;
     }
-    if (runs) {
+    if (runs && !skipping) {
       long articles = 0;
       bool apart = false;
+      in_run = 0;
       step.take_in_step(old.copy_run(new_plain, new_colour, stop_at, &articles, &apart));
       runs = !apart;
+      seen += static_cast<int>(articles);
       if (report) report->carried_articles += static_cast<int>(articles);
     }
     // A newspaper that cannot be written takes no more copying.
@@ -105,7 +132,35 @@ Status carry_over_articles(const PageStreams& files, const NewsConfig& config, c
         report->first_dropped_date = plain_expired ? plain.date : colour.date;
       }
       if (config.end_mark_flag) write_end_mark(files);
+      // The article to edit may be among those dropped.
+      if (edit && !edit->found) return count_to_edit(&old, seen, edit);
       return Status();
+    }
+    // The article edited ends at the next box top or an end mark.
+    if (skipping && (plain.starts_article() || plain.kind == LineKind::end_mark)) skipping = false;
+    if (edit && !edit->found && plain.starts_article() && seen + 1 == edit->number) {
+      edit->found = true;
+      skipping = true;
+      if (edit->replacement) {
+        const std::size_t plain_at = plain.text.find(layout::date_marker) - 2;
+        const std::size_t colour_at = colour.text.find(layout::date_marker);
+        const std::string plain_stamps(plain.text.substr(plain_at));
+        const std::string colour_stamps =
+            colour.starts_article() ? std::string(colour.text.substr(colour_at - 2)) : plain_stamps;
+        const PageStreams corrected{edit->replacement, new_plain, new_colour, nullptr, nullptr};
+        write_headline_box(corrected, config, colour_stamps, plain_stamps, progress, &edit->headline);
+        if (edit->replacement->failed()) return edit->replacement->error();
+        write_body(corrected, config, progress);
+        if (edit->replacement->failed()) return edit->replacement->error();
+        if (report) ++report->carried_articles;
+      }
+    }
+    if (plain.starts_article()) ++seen;
+    if (skipping) {
+      if (!edit->replacement && plain.kind == LineKind::headline && edit->headline.empty())
+        edit->headline = plain.headline;
+      old.skip();
+      continue;
     }
     if (report && plain.starts_article()) ++report->carried_articles;
     // Where one newspaper has ended, the other's line is still copied.
@@ -129,6 +184,7 @@ Status carry_over_articles(const PageStreams& files, const NewsConfig& config, c
     if (!step.done()) old.skip();
   }
   if (step.fault()) return refuse(&old, step, config, out_of_step);
+  if (edit && !edit->found) edit->articles = seen;
   return Status();
 }
 

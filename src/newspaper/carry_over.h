@@ -13,6 +13,21 @@
 
 namespace quirel {
 
+// An article of the old newspapers to take out (withdraw) or to give a new
+// headline and body (correct) as the carry-over passes it, by its number
+// from the top as --check lists them (1 the newest). Its lines go from its
+// box top to the next box top, or to an end mark or the end of the
+// newspapers. A corrected article keeps its place and the stamps its box
+// tops carry; its box and body are written as a new article's are, from
+// `replacement`. An article below the expiry point goes with the others.
+struct ArticleEdit {
+  int number = 0;
+  TextReader* replacement = nullptr;  // correct: the new headline and body; withdraw: none
+  bool found = false;                 // set once the article was met (or dropped with the expired ones)
+  int articles = 0;                   // when not found: the articles the old newspaper holds
+  std::string headline;               // the withdrawn article's headline, or the corrected one's new one
+};
+
 // Skips the old title block, then copies the old newspapers line pair by line
 // pair until either ends, or until a box top whose article is more than
 // `keep_days` old by `clock` (read at each box top): that article and
@@ -31,9 +46,12 @@ namespace quirel {
 // article's start into one newspaper only: the detail, naming the files of
 // `config` and the line, goes to *out_of_step, or without it is the failure.
 // What was written is then incomplete.
+// With `edit`, the article it numbers is taken out or put right on the way
+// (see ArticleEdit).
 Status carry_over_articles(const PageStreams& files, const NewsConfig& config, const Clock& clock,
                            const Progress& progress, PageReport* report = nullptr,
-                           std::optional<LocalTime>* clock_behind = nullptr, std::string* out_of_step = nullptr);
+                           std::optional<LocalTime>* clock_behind = nullptr, std::string* out_of_step = nullptr,
+                           ArticleEdit* edit = nullptr);
 
 // The end mark, to the colour and then the plain newspaper; no line end.
 void write_end_mark(const PageStreams& files);

@@ -39,8 +39,13 @@ void write_title_block(const PageStreams& files, const NewsConfig& config) {
   }
 }
 
-void write_headline_box(const PageStreams& files, const NewsConfig& config, const Clock& clock,
-                        const Progress& progress, std::string* headline_out) {
+namespace {
+
+// The box, with each file's stamps given by its function when it is written:
+// the colour file's first.
+void write_box(const PageStreams& files, const NewsConfig& config, const std::function<std::string()>& colour_stamps,
+               const std::function<std::string()>& plain_stamps, const Progress& progress,
+               std::string* headline_out) {
   progress(Step::creating_headline);
   std::string headline;
   bounded_read(&headline, article_read_size, files.article);
@@ -55,9 +60,9 @@ void write_headline_box(const PageStreams& files, const NewsConfig& config, cons
   const std::string span = rules(headline.size() + 2);  // "═", L × "═", "═"
 
   std::string top = indent + layout::top_left + span + layout::top_right;
-  colour->write(box + top + layout::colour_prefix(config.date_line) + date_part(clock));
+  colour->write(box + top + layout::colour_prefix(config.date_line) + colour_stamps());
   colour->end_line();
-  plain->write(top + date_part(clock));
+  plain->write(top + plain_stamps());
   plain->end_line();
 
   const std::string lead = rules(layout::middle_lead_rules) + layout::middle_left;
@@ -72,6 +77,21 @@ void write_headline_box(const PageStreams& files, const NewsConfig& config, cons
   colour->end_line();
   plain->write(bottom);
   plain->end_line();
+}
+
+}  // namespace
+
+void write_headline_box(const PageStreams& files, const NewsConfig& config, const Clock& clock,
+                        const Progress& progress, std::string* headline) {
+  auto stamps = [&clock] { return date_part(clock); };
+  write_box(files, config, stamps, stamps, progress, headline);
+}
+
+void write_headline_box(const PageStreams& files, const NewsConfig& config, std::string_view colour_stamps,
+                        std::string_view plain_stamps, const Progress& progress, std::string* headline) {
+  write_box(
+      files, config, [colour_stamps] { return std::string(colour_stamps); },
+      [plain_stamps] { return std::string(plain_stamps); }, progress, headline);
 }
 
 void write_body(const PageStreams& files, const NewsConfig& config, const Progress& progress) {

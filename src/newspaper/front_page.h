@@ -2,7 +2,9 @@
 // title block comes first; with an article, its headline box and its body.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "config/news_config.h"
 #include "io/status.h"
@@ -27,6 +29,12 @@ void write_title_block(const PageStreams& files, const NewsConfig& config);
 // headline as the box holds it goes to *headline when given.
 void write_headline_box(const PageStreams& files, const NewsConfig& config, const Clock& clock,
                         const Progress& progress, std::string* headline = nullptr);
+
+// The same box around the article's first line, with the stamps of an
+// article posted before: `colour_stamps` and `plain_stamps` are what its box
+// tops carried from "  Date: " on, as written.
+void write_headline_box(const PageStreams& files, const NewsConfig& config, std::string_view colour_stamps,
+                        std::string_view plain_stamps, const Progress& progress, std::string* headline = nullptr);
 
 // The rest of the article, one newspaper line for each non-empty read of up
 // to 79 characters, then the two spacing lines. A line with the shape of a

@@ -13,6 +13,7 @@ struct PageReport {
   int carried_articles = 0;        // box tops carried over from the old newspaper
   bool dropped = false;            // an expired article was dropped, with everything below it
   std::string first_dropped_date;  // the date of its box top, as written there
+  std::string edited;              // what --withdraw or --correct did: "withdrawn: article 2, \"Party\""
 };
 
 }  // namespace quirel

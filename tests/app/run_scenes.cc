@@ -107,6 +107,8 @@ const std::vector<Scene>& scenes() {
     list.push_back(interrupted_scene(list[0]));
     list.push_back(make_scene("article from a pipe", "NEWS.BBS", "NEWS.CLR", "NY", 1, {"article.txt"}));
     list.back().before.pipes.insert("article.txt");
+    list.push_back(make_scene("article withdrawn", "NEWS.BBS", "NEWS.CLR", "NY", 3, {"--withdraw", "2"}));
+    list.push_back(make_scene("article corrected", "NEWS.BBS", "NEWS.CLR", "NY", 3, {"--correct", "2", "article.txt"}));
     for (Scene& scene : list) settle(&scene);
     return list;
   }();
@@ -183,7 +185,7 @@ std::vector<Message> expected_failures(const std::vector<std::string>& log) {
 
 std::optional<ErrorShown> error_shown(const std::string& err) {
   if (err.empty() || err.find('\n') != err.size() - 1) return std::nullopt;
-  for (int i = 0; i <= static_cast<int>(Message::pair_out_of_step); ++i) {
+  for (int i = 0; i <= static_cast<int>(Message::no_such_article); ++i) {
     MessageText m = message_text(static_cast<Message>(i));
     std::string start = std::string(m.text) + ": ";
     if (m.error && err.starts_with(start))

@@ -59,7 +59,10 @@ TEST_F(E2EWindowsConventions, LogLinesEndInCrLfOnWindowsAndInLfElsewhere) {
             "Too Many Command Line Parameters: give one article, or none to refresh; see quirel --help" + nl);
   Result help = run_quirel(box.dir(), {"--help"});
   EXPECT_NE(help.raw_out.find("Usage: quirel [ARTICLE]" + nl + "       quirel --post-from DIR [--settle SECONDS]" + nl +
-                                     "       quirel --check [--post-from DIR]" + nl + nl), std::string::npos) << help.raw_out;
+                                     "       quirel --check [--post-from DIR]" + nl +
+                                     "       quirel --withdraw N | --correct N FILE" + nl + nl),
+            std::string::npos)
+      << help.raw_out;
 }
 
 // Explorer's "Copy as path" gives a path in double quotes, here with a blank

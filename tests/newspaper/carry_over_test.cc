@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "newspaper/layout.h"
 #include "newspaper/pair_fixture.h"
 #include "text/visible_bytes.h"
 
@@ -336,6 +337,12 @@ TEST(CarryOver, OldNewspapersOfUnequalLength) {
   EXPECT_EQ(status.reason, "NEWS.CLR ends at line 4; NEWS.BBS goes on to line 5");
 }
 
+std::size_t split_count(const std::string& bytes) {
+  std::size_t lines = 0;
+  for (std::size_t at = bytes.find("\r\n"); at != std::string::npos; at = bytes.find("\r\n", at + 2)) ++lines;
+  return lines;
+}
+
 // The pair of `old` with the lines `plain_line` of the plain newspaper and
 // `colour_line` of the colour one (indexes; -1 for none) left out.
 Carried carry_without(const Newspaper& old, int plain_line, int colour_line, const NewsConfig& config) {
@@ -426,6 +433,90 @@ TEST(CarryOver, AnArticleStartOutOfStepIsFoundAtItsLineAcrossManyBlocks) {
     EXPECT_EQ(out_of_step, "line " + std::to_string(top) + ": an article starts in NEWS.CLR, not in NEWS.BBS")
         << "reads of " << read_limit;
   }
+}
+
+TEST(CarryOver, AnArticleIsWithdrawnOrCorrectedByItsNumberFromTheTop) {
+  // Today is 1 June; with 14 days kept the fourth article has expired.
+  const Newspaper old = Newspaper()
+                            .title(false)
+                            .article("6-1-91", "One", {"first"})
+                            .article("5-31-91", "Two", {"second", "more"})
+                            .article("5-30-91", "Three")
+                            .article("5-1-91", "Old")
+                            .with_end_mark();
+  struct Edit {
+    const char* name;
+    int number;
+    bool correct;
+    Newspaper carried;
+    bool found;
+    int articles;  // when not found
+  };
+  // The corrected one keeps its stamps (the colour one's a minute later
+  // here) and gets a box sized to its new headline.
+  Newspaper corrected = Newspaper().article("6-1-91", "One", {"first"}).article("5-31-91", "Fixed", {"new body"});
+  corrected.article("5-30-91", "Three");
+  const Edit edits[] = {
+      {"withdraw the newest", 1, false, Newspaper().article("5-31-91", "Two", {"second", "more"}).article("5-30-91", "Three"),
+       true, 0},
+      {"withdraw one in the middle", 2, false, Newspaper().article("6-1-91", "One", {"first"}).article("5-30-91", "Three"),
+       true, 0},
+      {"withdraw the last one kept", 3, false,
+       Newspaper().article("6-1-91", "One", {"first"}).article("5-31-91", "Two", {"second", "more"}), true, 0},
+      {"an expired one goes anyway", 4, false,
+       Newspaper().article("6-1-91", "One", {"first"}).article("5-31-91", "Two", {"second", "more"}).article("5-30-91", "Three"),
+       true, 0},
+      {"a number past the last", 5, false, Newspaper(), false, 4},
+      {"correct one in the middle", 2, true, corrected, true, 0},
+  };
+  for (const Edit& e : edits) {
+    testing::PairFixture pair;
+    pair.old_pair(old.plain_bytes(), old.colour_bytes());
+    if (e.correct) pair.article("Fixed\r\nnew body\r\n");
+    ArticleEdit edit;
+    edit.number = e.number;
+    edit.replacement = pair.article_reader.get();
+    PageReport report;
+    ASSERT_TRUE(carry_over_articles(pair.streams(), config_with(14, true), pair.clock(), pair.progress(), &report,
+                                    nullptr, nullptr, &edit)
+                    .ok())
+        << "case: " << e.name;
+    EXPECT_EQ(edit.found, e.found) << "case: " << e.name;
+    if (!e.found) {
+      EXPECT_EQ(edit.articles, e.articles) << "case: " << e.name;
+      continue;
+    }
+    const char* headlines[] = {"One", "Two", "Three", ""};
+    EXPECT_EQ(edit.headline, e.correct ? "Fixed" : headlines[e.number - 1]) << "case: " << e.name;
+    Expected want = kept(e.carried, true);
+    EXPECT_TRUE(same_bytes(pair.plain(), want.plain)) << "case: " << e.name << " (plain)";
+    if (!e.correct) {
+      EXPECT_TRUE(same_bytes(pair.colour(), want.colour)) << "case: " << e.name << " (colour)";
+      continue;
+    }
+    // The new box in today's colours, with the colour newspaper's own stamps.
+    const std::string colour = pair.colour();
+    const NewsConfig config = config_with(14, true);
+    EXPECT_NE(colour.find(layout::colour_prefix(config.headline) + " Fixed " + layout::colour_prefix(config.box)),
+              std::string::npos);
+    EXPECT_NE(colour.find(layout::colour_prefix(config.date_line) + "  Date: 5-31-91  Time: 3:45 PM\r\n"),
+              std::string::npos);
+    EXPECT_EQ(colour.find("Two"), std::string::npos);
+    EXPECT_EQ(split_count(colour), split_count(pair.plain()));
+  }
+  // Withdrawn above an old end mark carried as a line, the mark stays.
+  const Newspaper marked = Newspaper().title(false).article("6-1-91", "One").article("5-31-91", "Two").with_end_mark();
+  testing::PairFixture pair;
+  pair.old_pair(marked.plain_bytes(), marked.colour_bytes());
+  ArticleEdit edit;
+  edit.number = 2;
+  ASSERT_TRUE(
+      carry_over_articles(pair.streams(), config_with(14, false), pair.clock(), pair.progress(), nullptr, nullptr,
+                          nullptr, &edit)
+          .ok());
+  Expected want = kept(Newspaper().article("6-1-91", "One").with_end_mark(), false);
+  EXPECT_TRUE(same_bytes(pair.plain(), want.plain));
+  EXPECT_TRUE(same_bytes(pair.colour(), want.colour));
 }
 
 TEST(CarryOver, EmptyOldNewspapersCarryNothingAndReportNoStep) {
