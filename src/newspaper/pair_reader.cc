@@ -146,29 +146,32 @@ bool PairReader::next() {
 namespace {
 
 // One newspaper's line read on through get(), its text without sequences
-// coming out a few characters at a time.
+// coming out a character at a time.
 struct VisibleStream {
+  explicit VisibleStream(TextReader* line) : reader(line) {}
   TextReader* reader;
-  bool done;  // the line end is read, or there was no line
+  bool done = false;  // the line end is read, or there was no line
   ansi::SequenceReader sequences;
-  std::string pending;  // characters not compared yet
+  std::string pending;  // characters a sequence that broke gave back
   std::size_t next = 0;
 
-  // True while a character is pending; reads on when none is.
-  bool more() {
-    while (next == pending.size() && !done) {
+  // The next character of the line's text, or -1 at its end.
+  int get() {
+    for (;;) {
+      if (next < pending.size()) return static_cast<unsigned char>(pending[next++]);
+      if (done) return -1;
+      const int c = reader->get();
       pending.clear();
       next = 0;
-      const int c = reader->get();
       if (c == -1 || c == '\n') {
         ansi::finish_line(&sequences, &pending);
         done = true;
-      } else {
-        const char byte = static_cast<char>(c);
-        ansi::append_visible(std::string_view(&byte, 1), &sequences, &pending);
+        continue;
       }
+      if (c != static_cast<unsigned char>(layout::escape) && !sequences.holding()) return c;
+      const char byte = static_cast<char>(c);
+      ansi::append_visible(std::string_view(&byte, 1), &sequences, &pending);
     }
-    return next < pending.size();
   }
   void finish() {
     if (!done) reader->skip_line();
@@ -211,19 +214,16 @@ bool PairReader::same_text() {
     skip();
     return same;
   }
-  VisibleStream p{plain_, false, {}, {}, 0};
-  VisibleStream c{colour_, false, {}, {}, 0};
-  std::size_t at = 0;
+  VisibleStream p{plain_};
+  VisibleStream c{colour_};
   bool same = true;
-  for (;; ++at) {
-    const bool p_more = p.more(), c_more = c.more();
-    if (!p_more && !c_more) break;
-    if (p_more != c_more || p.pending[p.next] != c.pending[c.next]) {
+  for (std::size_t at = 0;; ++at) {
+    const int p_next = p.get(), c_next = c.get();
+    if (p_next != c_next) {
       same = at >= tolerated_from;
       break;
     }
-    ++p.next;
-    ++c.next;
+    if (p_next == -1) break;
   }
   p.finish();
   c.finish();
