@@ -1,6 +1,9 @@
 // Articles saved in UTF-8, run through the built binary: the newspapers
 // hold their code page 437 bytes, the box fits the headline's code page 437
 // length, and articles in code page 437 or ASCII come out as before.
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
@@ -27,6 +30,16 @@ Newspaper post(const std::string& article) {
   std::string colour = box.read("NEWS.CLR");
   expect_pair_in_step(plain, colour);
   return {split_lines(plain), split_lines(colour)};
+}
+
+// `lines` with each box top's stamp (from "Date: " on) left out: two runs a
+// moment apart may fall in two minutes.
+std::vector<std::string> without_stamps(std::vector<std::string> lines) {
+  for (std::string& line : lines) {
+    std::size_t stamp = line.find("Date: ");
+    if (stamp != std::string::npos) line.erase(stamp);
+  }
+  return lines;
 }
 
 // Checks the three box lines (lines 3 to 5 of the plain newspaper) for the
@@ -144,8 +157,10 @@ TEST(E2EUtf8, Utf16ArticlesArePostedAsTheirUtf8FormAndOtherFilesRefused) {
       bytes += big_endian ? std::string{high, low} : std::string{low, high};
     }
     Newspaper paper = post(bytes);
-    EXPECT_EQ(paper.plain, expected.plain) << (big_endian ? "big endian" : "little endian");
-    EXPECT_EQ(paper.colour, expected.colour) << (big_endian ? "big endian" : "little endian");
+    EXPECT_EQ(without_stamps(paper.plain), without_stamps(expected.plain))
+        << (big_endian ? "big endian" : "little endian");
+    EXPECT_EQ(without_stamps(paper.colour), without_stamps(expected.colour))
+        << (big_endian ? "big endian" : "little endian");
   }
 
   Sandbox box;
