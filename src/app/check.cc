@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/messages.h"
-#include "app/open_files.h"
+#include "app/preflight.h"
 #include "config/read_config.h"
 #include "config/settings.h"
 #include "io/text_reader.h"
@@ -192,7 +192,100 @@ Status describe_incoming(Report* report, Env* env, const NewsConfig& config, con
   return Status();
 }
 
-// What the check says, to its result.
+// What a run finds of an interrupted replacement, before it builds
+// anything: *pending when one waits. A run completes it first; one that it
+// cannot complete now (a newspaper held open, a folder that takes no
+// changes) ends it with status 3, one whose marker it cannot read with 1.
+std::optional<int> check_pending(Report* report, Env* env, bool* pending) {
+  Status marker = check_commit_marker(env);
+  if (!marker.ok() && !marker.is_not_found()) return report->fail(Message::unable_read_marker, marker.reason);
+  *pending = marker.ok();
+  if (*pending) {
+    Status blocked = check_completion(env);
+    if (!blocked.ok()) return report->fail(Message::replacement_committed, blocked.reason);
+  }
+  return std::nullopt;
+}
+
+// Where each newspaper is, and whether the run's working copies can be made
+// in the working directory.
+Status describe_places(Report* report, Env* env, const NewsConfig& config, const NewsConfig& resolved,
+                       const WorkingFiles& pair) {
+  report->line("Newspapers:");
+  std::string here;
+  Status status = env->volume_of(config_file_name, &here);
+  if (status.ok())
+    status = describe_place(report, env, "plain", config.plain_path, resolved.plain_path, pair.old_plain != nullptr,
+                            here);
+  if (status.ok())
+    status = describe_place(report, env, "colour", config.colour_path, resolved.colour_path,
+                            pair.old_colour != nullptr, here);
+  return status;
+}
+
+// Lists the articles of the pair and tells whether it is in step. The pair
+// is closed after. On failure returns the file and the reason, or where a
+// run would find the pair out of step, with the message in *message.
+Status describe_pair(Report* report, Env* env, const NewsConfig& config, WorkingFiles* pair, Message* message) {
+  PairState state;
+  *message = Message::unable_read_old;
+  Status status = read_pair(report, config, env->now(), pair->old_plain.get(), pair->old_colour.get(), &state);
+  if (!status.ok()) return status;
+  close_working_files(pair);
+  report->line("Pair: " + printable(config.plain_path) + " " + std::to_string(state.plain_lines) + " lines, " +
+               printable(config.colour_path) + " " + std::to_string(state.colour_lines) + " lines");
+  if (state.first_difference == 0)
+    report->line("  in step: the same text line for line, colours aside");
+  else
+    report->warn("  out of step from line " + std::to_string(state.first_difference) +
+                 ": the two newspapers do not carry the same text there");
+  auto mark_at = [](long line, long lines) {
+    return line == 0 ? std::string("none") : "line " + std::to_string(line) + " of " + std::to_string(lines);
+  };
+  report->line("  end mark: " + mark_at(state.plain_end_mark, state.plain_lines) + " in the plain newspaper, " +
+               mark_at(state.colour_end_mark, state.colour_lines) + " in the colour one");
+  // Where a run would lose articles in carrying the pair over, it refuses.
+  if (!state.step.fault()) return Status();
+  report->line("  a run refuses this pair, as carrying it over would lose articles: restore the damaged "
+               "newspaper from a backup, or mend it so that both carry the same lines, then run quirel --check again");
+  *message = Message::pair_out_of_step;
+  return Status::failed(out_of_step_detail(*state.step.fault(), printable(config.plain_path),
+                                           printable(config.colour_path),
+                                           std::max(state.plain_lines, state.colour_lines)));
+}
+
+// A pending replacement, or what failed runs left behind. A stage is left
+// beside the newspaper where a link leads (`resolved`), as a run makes it.
+void describe_leftovers(Report* report, Env* env, const NewsConfig& resolved, bool pending) {
+  if (pending) {
+    report->warn(std::string("Pending: ") + commit_marker_name +
+                 " holds an interrupted replacement; the next run completes it first");
+    return;
+  }
+  report->line("No interrupted replacement pending.");
+  std::vector<std::string> names;
+  for (const OwnFile& own : own_files)
+    if (own.leftover) names.push_back(own.name);
+  names.push_back(resolved.plain_path + stage_suffix);
+  names.push_back(resolved.colour_path + stage_suffix);
+  for (const std::string& name : names)
+    if (env->exists(name).ok())
+      report->warn("Leftover: " + printable(name) + " from an earlier run that failed; the next run makes it anew");
+}
+
+int result_of(Report* report) {
+  if (report->warnings() == 0) {
+    report->line("Result: a run now would succeed");
+    return would_succeed;
+  }
+  report->line("Result: a run now would succeed, with " + std::to_string(report->warnings()) +
+               (report->warnings() == 1 ? " warning" : " warnings"));
+  return would_warn;
+}
+
+// What the check says, to its result: what a run checks before it builds
+// anything, in its order, by the run's own pre-flight, so that the check and
+// the run cannot disagree.
 int report_check(Env* env, const std::string& incoming) {
   Report report(env);
   NewsConfig config;
@@ -201,114 +294,28 @@ int report_check(Env* env, const std::string& incoming) {
     return report.fail(Message::unable_read_config, read.reason);
   list_settings(&report, config);
   for (const std::string& warning : warnings) report.warn(warning);
-
-  // What a run checks before it builds anything, in its order.
-  Status marker = check_commit_marker(env);
-  if (!marker.ok() && !marker.is_not_found()) return report.fail(Message::unable_read_marker, marker.reason);
-  // A run completes a waiting replacement first; one that it cannot
-  // complete now (a newspaper held open, a folder that takes no changes)
-  // ends it with status 3.
-  if (marker.ok()) {
-    Status blocked = check_completion(env);
-    if (!blocked.ok()) return report.fail(Message::replacement_committed, blocked.reason);
-  }
-  // A newspaper behind a symbolic link is read and replaced where the link
-  // leads, as a run does; it is named as configured.
-  NewsConfig resolved = config;
-  Status followed = follow_newspaper_links(env, &resolved);
-  if (!followed.ok()) return report.fail(Message::unable_read_old, followed.reason);
-  // The pair is checked and opened as a run does it, by the run's own
-  // steps, so that the check and the run cannot disagree.
-  Message refused;
-  if (Status error = check_newspapers(env, resolved, &refused); !error.ok())
-    return report.fail(refused, as_configured(error.reason, config, resolved));
+  PreflightOptions options;
+  if (std::optional<int> failed = check_pending(&report, env, &options.replacement_pending)) return *failed;
+  NewsConfig resolved;
   WorkingFiles pair;
   auto fail = [&](Message message, const std::string& detail) {
     close_working_files(&pair);
     return report.fail(message, detail);
   };
-  // With a replacement pending, the run reads the pair once that is
-  // completed: each newspaper whose stage still waits is read from it.
-  NewsConfig as_found = resolved;
-  if (marker.ok())
-    for (std::string* path : {&as_found.plain_path, &as_found.colour_path})
-      if (env->exists(*path + stage_suffix).ok()) *path += stage_suffix;
-  if (Status error = open_old_newspapers(env, as_found, &pair, &refused); !error.ok())
-    return fail(refused, as_configured(error.reason, config, resolved));
-
-  report.line("Newspapers:");
-  std::string here;
-  Status status = env->volume_of(config_file_name, &here);
-  if (status.ok())
-    status = describe_place(&report, env, "plain", config.plain_path, resolved.plain_path, pair.old_plain != nullptr,
-                            here);
-  if (status.ok())
-    status = describe_place(&report, env, "colour", config.colour_path, resolved.colour_path,
-                            pair.old_colour != nullptr, here);
+  Message refused;
+  Status status = preflight(env, config, options, &resolved, &pair, &refused);
+  if (!status.ok()) return fail(refused, status.reason);
+  status = describe_places(&report, env, config, resolved, pair);
   if (!status.ok()) return fail(Message::unable_replace_newspaper, status.reason);
   // The working copies are made in the working directory.
   status = env->check_writable(".");
   if (!status.ok()) return fail(Message::unable_create_working, status.about(working_plain_name).reason);
-
-  if (pair.old_plain) {
-    PairState state;
-    if (Status failed = read_pair(&report, config, env->now(), pair.old_plain.get(), pair.old_colour.get(), &state);
-        !failed.ok())
-      return fail(Message::unable_read_old, failed.reason);
-    close_working_files(&pair);
-    report.line("Pair: " + printable(config.plain_path) + " " + std::to_string(state.plain_lines) + " lines, " +
-                printable(config.colour_path) + " " + std::to_string(state.colour_lines) + " lines");
-    if (state.first_difference == 0)
-      report.line("  in step: the same text line for line, colours aside");
-    else
-      report.warn("  out of step from line " + std::to_string(state.first_difference) +
-                  ": the two newspapers do not carry the same text there");
-    auto mark_at = [](long line, long lines) {
-      return line == 0 ? std::string("none") : "line " + std::to_string(line) + " of " + std::to_string(lines);
-    };
-    report.line("  end mark: " + mark_at(state.plain_end_mark, state.plain_lines) + " in the plain newspaper, " +
-                mark_at(state.colour_end_mark, state.colour_lines) + " in the colour one");
-    // Where a run would lose articles in carrying the pair over, it refuses.
-    if (state.step.fault()) {
-      report.line("  a run refuses this pair, as carrying it over would lose articles: restore the damaged "
-                  "newspaper from a backup, or mend it so that both carry the same lines, then run quirel --check again");
-      return report.fail(Message::pair_out_of_step,
-                         out_of_step_detail(*state.step.fault(), printable(config.plain_path),
-                                            printable(config.colour_path),
-                                            std::max(state.plain_lines, state.colour_lines)));
-    }
-  }
-
-  if (marker.ok())
-    report.warn(std::string("Pending: ") + commit_marker_name +
-                " holds an interrupted replacement; the next run completes it first");
-  else
-    report.line("No interrupted replacement pending.");
-  std::vector<std::string> leftovers;
-  if (!marker.ok()) {
-    std::vector<std::string> names;
-    for (const OwnFile& own : own_files)
-      if (own.leftover) names.push_back(own.name);
-    names.push_back(config.plain_path + stage_suffix);
-    names.push_back(config.colour_path + stage_suffix);
-    for (const std::string& name : names)
-      if (env->exists(name).ok()) leftovers.push_back(name);
-  }
-  for (const std::string& name : leftovers)
-    report.warn("Leftover: " + printable(name) + " from an earlier run that failed; the next run makes it anew");
-
-  if (!incoming.empty()) {
-    if (Status failed = describe_incoming(&report, env, config, incoming); !failed.ok())
-      return report.fail(Message::unable_use_incoming, failed.reason);
-  }
-
-  if (report.warnings() == 0) {
-    report.line("Result: a run now would succeed");
-    return would_succeed;
-  }
-  report.line("Result: a run now would succeed, with " + std::to_string(report.warnings()) +
-              (report.warnings() == 1 ? " warning" : " warnings"));
-  return would_warn;
+  if (pair.old_plain) status = describe_pair(&report, env, config, &pair, &refused);
+  if (!status.ok()) return fail(refused, status.reason);
+  describe_leftovers(&report, env, resolved, options.replacement_pending);
+  if (!incoming.empty()) status = describe_incoming(&report, env, config, incoming);
+  if (!status.ok()) return report.fail(Message::unable_use_incoming, status.reason);
+  return result_of(&report);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "app/open_files.h"
+#include "app/preflight.h"
 #include "app/status_line.h"
 #include "config/read_config.h"
 #include "newspaper/atom_feed.h"
@@ -47,48 +47,12 @@ int preview_to_file(const PreviewOptions& options, const NewsConfig& config, con
   return 0;
 }
 
-}  // namespace
-
-
-int run_preview(const PreviewOptions& options, Env* env) {
-  // The feed is made from the plain newspaper, which has no colours to skip.
-  const bool plain = options.plain || options.atom;
-  NewsConfig config;
-  Status status = read_config(env, config_file_name, &config);
-  if (!status.ok()) {
-    env->console_write_error("quirel: cannot read " + std::string(config_file_name) + " in the working directory" +
-                             with_reason(status) + "\n");
-    return 1;
-  }
-  // The pair is opened as a run opens it, so that no page is made of a pair
-  // the run would refuse: its message then comes instead, as a run gives it.
-  NewsConfig resolved = config;
-  WorkingFiles pair;
-  Message refused = Message::unable_read_old;
-  status = follow_newspaper_links(env, &resolved);
-  if (status.ok()) status = check_newspapers(env, resolved, &refused);
-  if (status.ok()) status = open_old_newspapers(env, resolved, &pair, &refused);
-  if (!status.ok()) {
-    close_working_files(&pair);
-    StatusLine log{env, false, std::nullopt};
-    show_failure(&log, refused, as_configured(status.reason, config, resolved));
-    return 1;
-  }
-  const std::string& path = plain ? config.plain_path : config.colour_path;
-  const std::string which = plain ? "plain newspaper " : "colour newspaper ";
-  TextReader* newspaper_stream = plain ? pair.old_plain.get() : pair.old_colour.get();
-  if (!newspaper_stream) {
-    env->console_write_error("quirel: the " + which + quoted(path) + " named in " + config_file_name +
-                             " does not exist; a run of quirel writes it\n");
-    return 1;
-  }
-
-  const PreviewConversion::Newspaper newspaper =
-      plain ? PreviewConversion::Newspaper::plain : PreviewConversion::Newspaper::colour;
-  if (!options.output.empty()) {
-    close_working_files(&pair);
-    return preview_to_file(options, config, path, newspaper, env);
-  }
+// The newspaper of `options` from `stream`'s file, its bytes as they are
+// (read before any is read as text), converted as they ask, to standard
+// output. Reading stops at the first write that fails. Returns the reason
+// reading failed.
+Status stream_preview(const PreviewOptions& options, PreviewConversion::Newspaper newspaper, TextReader* stream,
+                      Env* env) {
   PreviewConversion text_conversion(newspaper, env->console_is_terminal());
   HtmlConversion html_conversion(newspaper);
   AtomConversion atom_conversion(options.title, options.site, [env](const LocalTime& t) { return env->utc_offset(t); });
@@ -97,19 +61,64 @@ int run_preview(const PreviewOptions& options, Env* env) {
                                               : text_conversion;
   if (options.html) env->console_write(html_page_head(options.title.empty() ? default_page_title : options.title));
   std::string text;
-  // The bytes as they are, read from the stream's file before any is read
-  // as text. Reading stops at the first write that fails.
-  status = read_blocks(newspaper_stream->source(), [&](std::string_view block) {
+  Status status = read_blocks(stream->source(), [&](std::string_view block) {
     text.clear();
     conversion.convert(block, &text);
     env->console_write(text);
     return env->console_output_status().ok();
   });
-  close_working_files(&pair);
   text.clear();
   conversion.finish(&text);
   if (options.html) text.append(html_page_tail());
   env->console_write(text);
+  return status;
+}
+
+// QUIREL.CFG and the pair, opened as a run opens it, so that no page is made
+// of a pair the run would refuse: its message then comes instead, as a run
+// gives it. False after the message is shown.
+bool open_preview_pair(Env* env, NewsConfig* config, WorkingFiles* pair) {
+  Status status = read_config(env, config_file_name, config);
+  if (!status.ok()) {
+    env->console_write_error("quirel: cannot read " + std::string(config_file_name) + " in the working directory" +
+                             with_reason(status) + "\n");
+    return false;
+  }
+  NewsConfig resolved;
+  Message refused;
+  if (status = preflight(env, *config, {}, &resolved, pair, &refused); !status.ok()) {
+    close_working_files(pair);
+    StatusLine log{env, false, std::nullopt};
+    show_failure(&log, refused, status.reason);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int run_preview(const PreviewOptions& options, Env* env) {
+  // The feed is made from the plain newspaper, which has no colours to skip.
+  const bool plain = options.plain || options.atom;
+  NewsConfig config;
+  WorkingFiles pair;
+  if (!open_preview_pair(env, &config, &pair)) return 1;
+  const std::string& path = plain ? config.plain_path : config.colour_path;
+  const std::string which = plain ? "plain newspaper " : "colour newspaper ";
+  TextReader* newspaper_stream = plain ? pair.old_plain.get() : pair.old_colour.get();
+  if (!newspaper_stream) {
+    env->console_write_error("quirel: the " + which + quoted(path) + " named in " + config_file_name +
+                             " does not exist; a run of quirel writes it\n");
+    return 1;
+  }
+  const PreviewConversion::Newspaper newspaper =
+      plain ? PreviewConversion::Newspaper::plain : PreviewConversion::Newspaper::colour;
+  if (!options.output.empty()) {
+    close_working_files(&pair);
+    return preview_to_file(options, config, path, newspaper, env);
+  }
+  Status status = stream_preview(options, newspaper, newspaper_stream, env);
+  close_working_files(&pair);
   if (!status.ok()) {
     env->console_write_error("quirel: reading the " + which + quoted(path) + " failed" + with_reason(status) + "\n");
     return 1;

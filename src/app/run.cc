@@ -1,13 +1,15 @@
 #include "app/run.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include "app/banner.h"
 #include "app/check.h"
 #include "app/command_line.h"
-#include "app/open_files.h"
+#include "app/preflight.h"
 #include "app/preview.h"
 #include "app/run_log.h"
 #include "app/run_summary.h"
@@ -41,6 +43,8 @@ struct Run {
   // them are in the newspaper so far (-1 otherwise).
   std::string incoming;
   int posted = -1;
+  // The first article refused so far, with why: what the screen ends on.
+  std::string first_refusal;
 };
 
 void leave_screen(Run* run, bool cursor_first) {
@@ -86,45 +90,58 @@ void drop_working_files(Run* run, bool keep_working_copies) {
   run->files = WorkingFiles{};
 }
 
+// Why a run ends early: the message to show, and the file and the system's
+// reason (or what to do instead) behind it.
+struct Failure {
+  Message message;
+  Status status;
+};
+
+// How a run asked to stop ends, whichever step it was at (a read cut short
+// by the request fails too): before a commit the newspapers are as they
+// were; after it the next run completes the replacement. Told from what the
+// run knows (`committed`), never from what happens to be on the disk: a run
+// stopped while it waits for the lock may see another run's marker, which
+// that run completes itself.
+std::string stopped_detail(const Run& run, bool interrupt, bool committed) {
+  std::string detail = interrupt ? "interrupted" : "asked to stop";
+  if (run.posted < 0)
+    return detail + (committed ? "; the next run completes the replacement" : "; the newspapers are as they were");
+  detail += " after posting " + std::to_string(run.posted) + (run.posted == 1 ? " article" : " articles");
+  if (committed) detail += ", the last one completed by the next run";
+  return detail + "; the others wait in " + run.incoming;
+}
+
 // The orderly early end: the message with its detail (the file and the
 // system's reason, or what to do instead), every stream closed, the working
 // copies of this run removed, the cursor shown at row 15.
 //
-// A run asked to stop ends as stopped, whichever step it was at (a read cut
-// short by the request fails too): before its commit the working copies go
-// and the newspapers are as they were; after it they stay for the next run,
-// which completes the replacement.
-//
 // The message decides the rest: after the commit (and with a replacement
 // not made, or a marker that cannot be read) the working copies stay, and a
-// committed replacement ends with status 3.
+// committed replacement ends with status 3. A commit stands, as far as the
+// run knows, when it says so or found a marker it cannot read. A run asked
+// to stop ends as stopped.
 int fatal_stop(Run* run, Message message, std::string_view detail) {
-  bool keep_working_copies = message == Message::replacement_committed ||
-                             message == Message::unable_replace_newspaper || message == Message::unable_read_marker;
+  const bool committed = message == Message::replacement_committed || message == Message::unable_read_marker;
+  const bool keep_working_copies = committed || message == Message::unable_replace_newspaper;
   int status = message == Message::replacement_committed ? status_committed : status_error;
   std::string stop_detail;
-  if (stop_due(run)) {
-    const bool interrupt = run->env->stop_requested() == StopRequest::interrupt;
-    keep_working_copies = run->env->exists(commit_marker_name).ok();
-    stop_detail = interrupt ? "interrupted" : "asked to stop";
-    if (run->posted >= 0) {
-      const int posted = run->posted;
-      stop_detail += " after posting " + std::to_string(posted) + (posted == 1 ? " article" : " articles");
-      if (keep_working_copies) stop_detail += ", the last one completed by the next run";
-      stop_detail += "; the others wait in " + run->incoming;
-    } else {
-      stop_detail += keep_working_copies ? "; the next run completes the replacement" : "; the newspapers are as they were";
-    }
+  const StopRequest request = run->env->stop_requested();
+  if (request != StopRequest::none) {
+    const bool interrupt = request == StopRequest::interrupt;
+    stop_detail = stopped_detail(*run, interrupt, committed);
     message = Message::run_stopped;
     detail = stop_detail;
     status = interrupt ? status_interrupted : status_terminated;
   }
   show_failure(&run->status, message, detail);
-  drop_working_files(run, keep_working_copies);
+  drop_working_files(run, request != StopRequest::none ? committed : keep_working_copies);
   release_lock(run);
   leave_screen(run, true);
   return status;
 }
+
+int fatal_stop(Run* run, const Failure& failure) { return fatal_stop(run, failure.message, failure.status.reason); }
 
 Status take_lock(Run* run) {
   Status status = File::lock(run->env, lock_file_name, false, &run->lock);
@@ -149,14 +166,38 @@ struct LogForRun {
   ~LogForRun() { close_run_log(&log); }
 };
 
-// Why a run ends early: the message to show, and the file and the system's
-// reason (or what to do instead) behind it.
-struct Failure {
-  Message message;
-  Status status;
-};
+// Says that an article is refused and left waiting ("PATH: why").
+void tell_refusal(Run* run, const std::string& detail) {
+  if (run->first_refusal.empty()) run->first_refusal = detail;
+  show_status_about(&run->status, Message::refused_article_waiting, detail);
+}
 
-int fatal_stop(Run* run, const Failure& failure) { return fatal_stop(run, failure.message, failure.status.reason); }
+// The run's five streams, opened after the pre-flight that --check and
+// --preview share: the working names cleared and the article opened between
+// its checks and the opening of the old pair, then the working copies made.
+// `held_article` (from the incoming folder) is read from that handle, which
+// stays the caller's. Puts the newspapers where their links lead in *config.
+Status open_run_files(Run* run, const NewsConfig& configured, const std::optional<std::string>& article_path,
+                      const File* held_article, NewsConfig* config, Message* message) {
+  Env* env = run->env;
+  PreflightOptions options;
+  options.before_opening = [&](Message* refused) {
+    Status status = clear_working_names(env);
+    if (!status.ok()) {
+      *refused = Message::unable_create_working;
+      return status;
+    }
+    if (article_path) status = open_new_article(env, *article_path, held_article, &run->files);
+    *refused = Message::unable_read_article;
+    return status;
+  };
+  Status error = preflight(env, configured, options, config, &run->files, message);
+  if (!error.ok()) return error;
+  *message = Message::unable_create_working;
+  error = create_working_copies(env, &run->files);
+  error.reason = as_configured(error.reason, configured, *config);
+  return error;
+}
 
 // The streams of the front page: with an edit, the article is no new one
 // on top but the edited article's new headline and body, for the carry-over.
@@ -167,70 +208,79 @@ PageStreams front_page_streams(PageStreams streams, ArticleEdit* edit) {
   return streams;
 }
 
+// The new pair written into the working copies and on the disk: the front
+// page, the articles carried over, and both copies synced. A post is
+// checked against the newest article's date, which the carry-over reads
+// anyway. A refresh goes on with a clock that is behind: every article is
+// then younger than today, so none is dropped. With `edit`, the article at
+// `article_path` is the new headline and body of the article it numbers, or
+// with none that article is withdrawn.
+Status write_new_pair(Run* run, const NewsConfig& config, const std::optional<std::string>& article_path,
+                      PageReport* report, Message* message, ArticleEdit* edit) {
+  Env* env = run->env;
+  // The newspaper code reads the clock and reports its steps through these.
+  const Clock clock = [env] { return env->now(); };
+  const Progress progress = [run](Step step) { show_step(&run->status, step); };
+  std::optional<LocalTime> clock_behind;
+  std::string out_of_step;
+  *message = Message::unable_read_article;
+  Status error = write_front_page(front_page_streams(run->files.streams(), edit), config, clock, progress, report);
+  if (!error.ok()) return error.about(article_path.value_or(""));
+  error = carry_over_articles(run->files.streams(), config, clock, progress, report,
+                              article_path && !edit ? &clock_behind : nullptr, &out_of_step, edit);
+  const bool article_failed = edit && edit->replacement && edit->replacement->failed();
+  *message = article_failed ? Message::unable_read_article : Message::unable_read_old;
+  if (!error.ok())
+    return error.about(article_failed                   ? article_path.value_or("")
+                       : run->files.old_plain->failed() ? config.plain_path
+                                                        : config.colour_path);
+  *message = Message::pair_out_of_step;
+  if (!out_of_step.empty()) return Status::failed(out_of_step);
+  *message = Message::no_such_article;
+  if (edit && !edit->found)
+    return Status::failed("article " + std::to_string(edit->number) + " asked for; " + config.plain_path + " holds " +
+                          std::to_string(edit->articles) + (edit->articles == 1 ? " article" : " articles"));
+  *message = Message::clock_behind;
+  if (clock_behind)
+    return Status::failed("the clock says " + date_stamp(clock()) + ", the newest article is dated " +
+                          date_stamp(*clock_behind));
+  *message = Message::unable_write_newspaper;
+  return finish_working_copies(&run->files);
+}
+
+// The new pair put in place, with `move` as part of its commit. The working
+// copies stay: they are the new newspapers, and with a commit the next run
+// completes the replacement from them. A replacement not made because the
+// run was asked to stop leaves nothing of this run behind.
+Status put_in_place(Run* run, const NewsConfig& configured, const NewsConfig& config, const ArticleMove* move,
+                    Message* message) {
+  show_status(&run->status, Message::deleting_renaming);
+  Replacement replaced = Replacement::not_made;
+  Status error = replace_newspapers(run->env, config, move, &replaced);
+  drop_working_files(run, replaced != Replacement::not_made || !stop_due(run));
+  *message = replaced == Replacement::committed ? Message::replacement_committed : Message::unable_replace_newspaper;
+  error.reason = as_configured(error.reason, configured, config);
+  return error;
+}
+
 // One article's run, or a refresh without one, once the lock is held and an
 // interrupted replacement completed: the new pair built and put in place,
 // with `move` as part of its commit. On failure returns the file and the
 // reason, with the message to show in *message; the streams are closed and
-// the working copies removed unless kept.
-// With `edit`, the article at `article_path` is the new headline and body
-// of the article it numbers, or with none that article is withdrawn.
+// the working copies removed unless a commit stands.
 Status make_newspapers(Run* run, const NewsConfig& configured, const std::optional<std::string>& article_path,
                        const ArticleMove* move, PageReport* report, Message* message,
                        const File* held_article = nullptr, ArticleEdit* edit = nullptr) {
-  Env* env = run->env;
-  Status error;
-  Failure failure{Message::unable_read_old, Status()};
   show_status(&run->status, Message::preparing_files);
-  // A newspaper reached through a symbolic link is read and replaced where
-  // the link leads, so that the link stays.
-  NewsConfig config = configured;
-  error = follow_newspaper_links(env, &config);
+  NewsConfig config;
+  Status error = open_run_files(run, configured, article_path, held_article, &config, message);
+  if (error.ok()) {
+    error = write_new_pair(run, config, article_path, report, message, edit);
+    error.reason = as_configured(error.reason, configured, config);
+  }
   if (!error.ok()) {
-    *message = Message::unable_read_old;
-    return error;
-  }
-  // The newspaper code reads the clock and reports its steps through these.
-  const Clock clock = [env] { return env->now(); };
-  const Progress progress = [run](Step step) { show_step(&run->status, step); };
-  // A post is checked against the newest article's date, which the
-  // carry-over reads anyway. A refresh goes on with a clock that is behind:
-  // every article is then younger than today, so none is dropped.
-  std::optional<LocalTime> clock_behind;
-  std::string out_of_step;
-  Message refused;
-  if (error = open_working_files(env, config, article_path, &run->files, &refused, held_article); !error.ok()) {
-    failure = Failure{refused, error};
-  } else if (error = write_front_page(front_page_streams(run->files.streams(), edit), config, clock, progress,
-                                      report);
-             !error.ok()) {
-    failure = Failure{Message::unable_read_article, error.about(article_path.value_or(""))};
-  } else if (error = carry_over_articles(run->files.streams(), config, clock, progress, report,
-                                         article_path && !edit ? &clock_behind : nullptr, &out_of_step, edit);
-             !error.ok()) {
-    const bool article_failed = edit && edit->replacement && edit->replacement->failed();
-    const std::string& failed = article_failed                   ? article_path.value_or("")
-                                : run->files.old_plain->failed() ? config.plain_path
-                                                                 : config.colour_path;
-    failure = Failure{article_failed ? Message::unable_read_article : Message::unable_read_old, error.about(failed)};
-  } else if (!out_of_step.empty()) {
-    failure = Failure{Message::pair_out_of_step, Status::failed(out_of_step)};
-  } else if (edit && !edit->found) {
-    failure = Failure{Message::no_such_article,
-                      Status::failed("article " + std::to_string(edit->number) + " asked for; " + config.plain_path +
-                                     " holds " + std::to_string(edit->articles) +
-                                     (edit->articles == 1 ? " article" : " articles"))};
-  } else if (clock_behind) {
-    failure = Failure{Message::clock_behind, Status::failed("the clock says " + date_stamp(clock()) +
-                                                            ", the newest article is dated " +
-                                                            date_stamp(*clock_behind))};
-  } else if (error = finish_working_copies(&run->files); !error.ok()) {
-    failure = Failure{Message::unable_write_newspaper, error};
-  }
-  if (!failure.status.ok()) {
     drop_working_files(run, false);
-    *message = failure.message;
-    failure.status.reason = as_configured(failure.status.reason, configured, config);
-    return failure.status;
+    return error;
   }
   close_working_files(&run->files);
   if (stop_due(run)) {
@@ -238,19 +288,7 @@ Status make_newspapers(Run* run, const NewsConfig& configured, const std::option
     *message = Message::run_stopped;
     return Status::failed("");
   }
-
-  show_status(&run->status, Message::deleting_renaming);
-  // The working copies stay: they are the new newspapers, and with a commit
-  // the next run completes the replacement from them.
-  Replacement replaced = Replacement::not_made;
-  error = replace_newspapers(env, config, move, &replaced);
-  // A replacement not made because the run was asked to stop leaves nothing
-  // of this run behind.
-  drop_working_files(run, replaced != Replacement::not_made || !stop_due(run));
-  if (error.ok()) return error;
-  *message = replaced == Replacement::committed ? Message::replacement_committed : Message::unable_replace_newspaper;
-  error.reason = as_configured(error.reason, configured, config);
-  return error;
+  return put_in_place(run, configured, config, move, message);
 }
 
 // Before anything is touched: the page and the feed must not be a newspaper
@@ -294,6 +332,29 @@ std::optional<int> write_web_outputs(Run* run, const NewsConfig& config, const W
 // refused (said so).
 enum class Outcome { posted, waiting, refused };
 
+// The bytes posted are the bytes moved: the last thing before the commit
+// is to make sure the name still leads to the file that was read, and that
+// the file has not changed since it settled. Sets *changed, or *unreadable
+// to the reason the file could not be looked at again.
+std::function<Status()> unchanged_check(Env* env, const std::string& path, const File* article,
+                                        const FileFacts& facts, bool* changed, Status* unreadable) {
+  return [=]() {
+    FileFacts now_facts;
+    Status status = article->facts(&now_facts);
+    if (status.ok() && !same_article(now_facts, facts)) *changed = true;
+    FileFacts named;
+    if (status.ok() && !*changed) {
+      File again;  // only looked at
+      status = File::open_untrusted(env, path, &again, &named);
+    }
+    if (status.ok() && !*changed && (named.held_for_writing || !same_article(named, facts))) *changed = true;
+    if (status.is_not_found()) *changed = true;
+    if (*changed) return Status::failed("changed while it was read");
+    if (!status.ok()) *unreadable = status.about(path);
+    return *unreadable;
+  };
+}
+
 // Posts the article `look` found at `path`, from the handle `article` that
 // the look opened (and this closes), with its move to the posted folder as
 // part of the commit. Returns the failure that ends the run, if any, with
@@ -311,32 +372,15 @@ Status post_one(Run* run, const NewsConfig& config, const FileEntry& entry, cons
   })[0];
   if (plan.state == ArticleLook::State::refused) {
     ignore_failure(article.close());  // only read
-    show_status_about(&run->status, Message::refused_article_waiting, path + ": " + plan.reason);
+    tell_refusal(run, path + ": " + plan.reason);
     return Status();
   }
   ArticleMove move;
   move.from = path;
   move.to = path_in(posted, plan.posted_name, env->windows_conventions());
-  // The bytes posted are the bytes moved: the last thing before the commit
-  // is to make sure the name still leads to the file that was read, and
-  // that the file has not changed since it settled.
   bool changed = false;
   Status unreadable;
-  move.check_before_commit = [&]() {
-    FileFacts now_facts;
-    Status status = article.facts(&now_facts);
-    if (status.ok() && !same_article(now_facts, look.facts)) changed = true;
-    FileFacts named;
-    if (status.ok() && !changed) {
-      File again;  // only looked at
-      status = File::open_untrusted(env, path, &again, &named);
-    }
-    if (status.ok() && !changed && (named.held_for_writing || !same_article(named, look.facts))) changed = true;
-    if (status.is_not_found()) changed = true;
-    if (changed) return Status::failed("changed while it was read");
-    if (!status.ok()) unreadable = status.about(path);
-    return unreadable;
-  };
+  move.check_before_commit = unchanged_check(env, path, &article, look.facts, &changed, &unreadable);
   PageReport report;
   Status failure = make_newspapers(run, config, path, &move, &report, message, &article);
   ignore_failure(article.close());  // only read
@@ -349,14 +393,14 @@ Status post_one(Run* run, const NewsConfig& config, const FileEntry& entry, cons
     failure = unreadable;
   }
   if (!failure.ok() && *message == Message::unable_read_article) {
-    show_status_about(&run->status, Message::refused_article_waiting, failure.reason);
+    tell_refusal(run, failure.reason);
     return Status();
   }
   // A failure after the commit leaves the article in the newspaper: the
   // next run completes its move.
-  if (!failure.ok() && *message == Message::replacement_committed) *outcome = Outcome::posted;
-  if (!failure.ok()) return failure;
+  if (!failure.ok() && *message != Message::replacement_committed) return failure;
   *outcome = Outcome::posted;
+  if (!failure.ok()) return failure;
   show_status_about(&run->status, Message::article_posted, move.to);
   show_summary(run, report);
   return Status();
@@ -374,168 +418,192 @@ Status prepare_posted_folder(Env* env, const std::string& folder, const std::str
   return status;
 }
 
+// The articles of one --post-from run, each with what the last look at it
+// saw, and whether one was refused (the run then ends with status 1, which
+// says that it waits).
+struct Posting {
+  std::string folder, posted;
+  std::vector<FileEntry> articles;
+  std::vector<ArticleLook> looks;
+  std::int64_t second = 1, settle = 0;
+  bool refused = false;
+};
+
+std::string article_path(Env* env, const Posting& posting, std::size_t i) {
+  return path_in(posting.folder, posting.articles[i].name, env->windows_conventions());
+}
+
+// Says what a look at article i found that leaves it waiting.
+void tell_look(Run* run, Posting* posting, std::size_t i) {
+  const ArticleLook& look = posting->looks[i];
+  const std::string path = article_path(run->env, *posting, i);
+  if (look.state == ArticleLook::State::empty) show_status_about(&run->status, Message::empty_article_waiting, path);
+  if (look.state == ArticleLook::State::refused) {
+    posting->refused = true;
+    tell_refusal(run, path + ": " + look.reason);
+  }
+}
+
+// Looks again at every article still being written; with `first`, at every
+// article, with no look before it.
+void look_again(Run* run, const NewsConfig& config, Posting* posting, bool first = false) {
+  const std::vector<std::string> own = own_file_identities(run->env, config);
+  if (first) posting->looks.resize(posting->articles.size());
+  for (std::size_t i = 0; i < posting->looks.size(); ++i) {
+    if (!first && posting->looks[i].state != ArticleLook::State::writing) continue;
+    posting->looks[i] = look_at_article(run->env, article_path(run->env, *posting, i), own, posting->settle,
+                                        first ? nullptr : &posting->looks[i], nullptr);
+    tell_look(run, posting, i);
+  }
+}
+
+// A replacement whose clean-up failed leaves its marker, and its working
+// copies may be second names of the new newspapers: the next article's run
+// would empty them. The next run finishes it first.
+Status previous_replacement_left(Env* env, Message* message) {
+  Status left = env->exists(commit_marker_name);
+  if (left.ok()) {
+    *message = Message::replacement_committed;
+    return Status::failed("the previous article's replacement is to be finished");
+  }
+  if (left.is_not_found()) return Status();
+  *message = Message::unable_replace_newspaper;
+  return left.about(commit_marker_name);
+}
+
+// Posts article i, whose last look found it ready, once it is looked at
+// again with the handle now kept for the post: the newspapers the last post
+// replaced are new files, and the article may have changed since it
+// settled. One that changed settles anew.
+Status post_ready(Run* run, const NewsConfig& config, Posting* posting, std::size_t i, Message* message) {
+  Env* env = run->env;
+  if (run->posted > 0) {
+    if (Status left = previous_replacement_left(env, message); !left.ok()) return left;
+  }
+  const std::string path = article_path(env, *posting, i);
+  File article;
+  ArticleLook look = look_at_article(env, path, own_file_identities(env, config), posting->settle, nullptr, &article);
+  if (look.state == ArticleLook::State::ready && !same_article(look.facts, posting->looks[i].facts)) {
+    ignore_failure(article.close());  // only looked at
+    look.state = ArticleLook::State::writing;
+  }
+  Status failure;
+  Outcome outcome = Outcome::waiting;
+  if (look.state == ArticleLook::State::ready) {
+    show_status_about(&run->status, Message::posting_article, path);
+    failure = post_one(run, config, posting->articles[i], path, posting->posted, look, std::move(article), &outcome,
+                       message);
+    if (outcome == Outcome::posted) ++run->posted;
+    if (outcome == Outcome::refused) posting->refused = true;
+  }
+  // Posted or refused, it is done with for this run.
+  posting->looks[i].state = outcome == Outcome::refused  ? ArticleLook::State::refused
+                            : outcome == Outcome::posted ? ArticleLook::State::gone
+                                                         : look.state;
+  if (look.state == ArticleLook::State::writing || (look.state == ArticleLook::State::ready && outcome == Outcome::waiting)) {
+    posting->looks[i] = look;
+    posting->looks[i].state = ArticleLook::State::writing;
+    posting->looks[i].quiet_since = env->file_clock();
+  } else if (look.state != ArticleLook::State::ready) {
+    posting->looks[i].reason = look.reason;
+    tell_look(run, posting, i);
+  }
+  return failure;
+}
+
+// The first failure that ends the run, if any.
+Failure post_each_ready(Run* run, const NewsConfig& config, Posting* posting) {
+  Failure failure{Message::run_stopped, Status()};
+  for (std::size_t i = 0; i < posting->looks.size() && failure.status.ok(); ++i) {
+    if (posting->looks[i].state != ArticleLook::State::ready) continue;
+    if (stop_due(run)) return Failure{Message::run_stopped, Status::failed("")};
+    failure.status = post_ready(run, config, posting, i, &failure.message);
+  }
+  return failure;
+}
+
+bool any_in(const Posting& posting, ArticleLook::State state) {
+  return std::any_of(posting.looks.begin(), posting.looks.end(),
+                     [state](const ArticleLook& look) { return look.state == state; });
+}
+
+// Posts those ready, then waits for those still being written, all of
+// them at once, up to settle_wait_limit_seconds, and posts each as it
+// settles (a file being written is the newest, so it still ends on top).
+Failure post_as_they_settle(Run* run, const NewsConfig& config, Posting* posting) {
+  Env* env = run->env;
+  Failure failure = post_each_ready(run, config, posting);
+  const std::int64_t give_up = env->file_clock() + posting->second * settle_wait_limit_seconds;
+  for (;;) {
+    if (!failure.status.ok()) return failure;
+    if (stop_due(run)) return Failure{Message::run_stopped, Status::failed("")};
+    const std::int64_t now = env->file_clock();
+    if (!any_in(*posting, ArticleLook::State::writing) || now >= give_up) return failure;
+    env->pause(static_cast<int>(std::min<std::int64_t>(
+        settle_pause_ms(posting->looks, now, posting->settle, posting->second),
+        (give_up - now) * 1000 / posting->second + 1)));
+    look_again(run, config, posting);
+    failure = post_each_ready(run, config, posting);
+  }
+}
+
+// The end of a run that posted what had settled: those still being
+// written are named, the page and the feed written when anything was
+// posted, and the run's last message shown. The screen, where each message
+// covers the one before, ends on the first refusal with its file and why,
+// as the status 1 tells; a log has every refusal on its own line already.
+int end_posting(Run* run, const NewsConfig& config, const WebOutputs& web, const Posting& posting) {
+  bool waiting = false;
+  for (std::size_t i = 0; i < posting.looks.size(); ++i) {
+    if (posting.looks[i].state != ArticleLook::State::writing) continue;
+    waiting = true;
+    show_status_about(&run->status, Message::article_still_written, article_path(run->env, posting, i));
+  }
+  if (run->posted > 0)
+    if (std::optional<int> failed = write_web_outputs(run, config, web)) return posting.refused ? status_error : *failed;
+  release_lock(run);
+  // Articles left for a later run say so themselves.
+  if (run->posted == 0 && !posting.refused && !waiting)
+    show_status(&run->status, Message::nothing_waiting);
+  else if (run->posted > 0 && !posting.refused)
+    show_status(&run->status, Message::all_done);
+  if (posting.refused && run->status.terminal) {
+    RunLog* log = std::exchange(run->status.log, nullptr);
+    show_failure(&run->status, Message::refused_article_waiting, run->first_refusal);
+    run->status.log = log;
+  }
+  leave_screen(run, posting.refused);
+  return posting.refused ? status_error : 0;
+}
+
 // Posts every article waiting in `folder`, oldest first, each with a run of
 // its own under the lock already held, and each moved into the posted
 // folder as part of its run's commit. Only plain files with one name that
 // are not QUIREL's own are taken, and only once they have stood unchanged
-// for `settle_seconds`. Those ready are posted first; then the run waits for
-// those still being written, all of them at once, up to
-// settle_wait_limit_seconds, and posts each as it settles (a file being
-// written is the newest, so it still ends on top).
+// for `settle_seconds`. When nothing is to be posted, nothing is touched,
+// so that a folder watcher is not set off again.
 int post_from(Run* run, const NewsConfig& config, const std::string& folder, int settle_seconds,
               const WebOutputs& web) {
   Env* env = run->env;
   run->incoming = folder;
   run->posted = 0;
+  Posting posting;
+  posting.folder = folder;
   std::vector<FileEntry> files;
   Status status = env->list_files(folder, &files);
   if (!status.ok()) return fatal_stop(run, Message::unable_use_incoming, status.about(folder).reason);
-  const std::vector<FileEntry> articles = waiting_articles(files);
-  const std::int64_t second = env->file_clock_second();
-  const std::int64_t settle = second * settle_seconds;
-  std::vector<ArticleLook> looks;
-  bool refused = false, to_post = false;
-  {
-    const std::vector<std::string> own = own_file_identities(env, config);
-    for (const FileEntry& article : articles) {
-      const std::string path = path_in(folder, article.name, env->windows_conventions());
-      looks.push_back(look_at_article(env, path, own, settle, nullptr, nullptr));
-      const ArticleLook& look = looks.back();
-      if (look.state == ArticleLook::State::empty) show_status_about(&run->status, Message::empty_article_waiting, path);
-      if (look.state == ArticleLook::State::refused) {
-        refused = true;
-        show_status_about(&run->status, Message::refused_article_waiting, path + ": " + look.reason);
-      }
-      to_post = to_post || look.state == ArticleLook::State::ready || look.state == ArticleLook::State::writing;
-    }
-  }
-  // When nothing is to be posted, nothing is touched, so that a folder
-  // watcher is not set off again.
-  if (!to_post) {
-    release_lock(run);
-    if (!refused) show_status(&run->status, Message::nothing_waiting);
-    leave_screen(run, refused);
-    return refused ? status_error : 0;
-  }
-  const std::string posted = path_in(folder, posted_folder_name, env->windows_conventions());
-  status = prepare_posted_folder(env, folder, posted);
+  posting.articles = waiting_articles(files);
+  posting.second = env->file_clock_second();
+  posting.settle = posting.second * settle_seconds;
+  look_again(run, config, &posting, true);
+  if (!any_in(posting, ArticleLook::State::ready) && !any_in(posting, ArticleLook::State::writing))
+    return end_posting(run, config, web, posting);
+  posting.posted = path_in(folder, posted_folder_name, env->windows_conventions());
+  status = prepare_posted_folder(env, folder, posting.posted);
   if (!status.ok()) return fatal_stop(run, Message::unable_use_incoming, status.reason);
-
-  auto article_path = [&](std::size_t i) { return path_in(folder, articles[i].name, env->windows_conventions()); };
-  bool waiting = false;
-  // Posts the article of looks[i], looked at once more with the handle now
-  // kept for the post: the newspapers the last post replaced are new files,
-  // and the article may have changed since it settled.
-  auto post_ready = [&](std::size_t i, Message* message) -> Status {
-    const std::string path = article_path(i);
-    // A replacement whose clean-up failed leaves its marker, and its working
-    // copies may be second names of the new newspapers: the next article's
-    // run would empty them. The next run finishes it first.
-    if (run->posted > 0) {
-      Status left = env->exists(commit_marker_name);
-      if (left.ok()) {
-        *message = Message::replacement_committed;
-        return Status::failed("the previous article's replacement is to be finished");
-      }
-      if (!left.is_not_found()) {
-        *message = Message::unable_replace_newspaper;
-        return left.about(commit_marker_name);
-      }
-    }
-    File article;
-    ArticleLook look = look_at_article(env, path, own_file_identities(env, config), settle, nullptr, &article);
-    if (look.state == ArticleLook::State::ready && !same_article(look.facts, looks[i].facts)) {
-      ignore_failure(article.close());  // only looked at
-      look.state = ArticleLook::State::writing;
-    }
-    // One that changed settles anew.
-    auto settle_again = [&] {
-      looks[i] = look;
-      looks[i].state = ArticleLook::State::writing;
-      looks[i].quiet_since = env->file_clock();
-    };
-    looks[i].state = look.state;
-    switch (look.state) {
-      case ArticleLook::State::ready: {
-        show_status_about(&run->status, Message::posting_article, path);
-        Outcome outcome;
-        Status failure = post_one(run, config, articles[i], path, posted, look, std::move(article), &outcome, message);
-        if (outcome == Outcome::posted) ++run->posted;
-        // Posted or refused, it is done with for this run.
-        looks[i].state = outcome == Outcome::refused ? ArticleLook::State::refused : ArticleLook::State::gone;
-        if (outcome == Outcome::waiting) settle_again();
-        refused = refused || outcome == Outcome::refused;
-        return failure;
-      }
-      case ArticleLook::State::writing:
-        settle_again();
-        break;
-      case ArticleLook::State::empty:
-        show_status_about(&run->status, Message::empty_article_waiting, path);
-        break;
-      case ArticleLook::State::refused:
-        refused = true;
-        show_status_about(&run->status, Message::refused_article_waiting, path + ": " + look.reason);
-        break;
-      case ArticleLook::State::gone:
-        break;
-    }
-    return Status();
-  };
-  // The first failure that ends the run, if any.
-  auto post_each_ready = [&]() -> Failure {
-    Failure failure{Message::run_stopped, Status()};
-    for (std::size_t i = 0; i < looks.size() && failure.status.ok(); ++i) {
-      if (looks[i].state != ArticleLook::State::ready) continue;
-      if (stop_due(run)) return Failure{Message::run_stopped, Status::failed("")};
-      failure.status = post_ready(i, &failure.message);
-    }
-    return failure;
-  };
-  Failure failure = post_each_ready();
-  // Those still being written are looked at again together, until each has
-  // settled or the time is up.
-  const std::int64_t give_up = env->file_clock() + second * settle_wait_limit_seconds;
-  for (;;) {
-    if (!failure.status.ok()) return fatal_stop(run, failure);
-    if (stop_due(run)) return fatal_stop(run, Message::run_stopped, "");
-    const std::int64_t now = env->file_clock();
-    const bool writing = std::any_of(looks.begin(), looks.end(), [](const ArticleLook& look) {
-      return look.state == ArticleLook::State::writing;
-    });
-    if (!writing || now >= give_up) break;
-    env->pause(static_cast<int>(
-        std::min<std::int64_t>(settle_pause_ms(looks, now, settle, second), (give_up - now) * 1000 / second + 1)));
-    const std::vector<std::string> own = own_file_identities(env, config);
-    for (std::size_t i = 0; i < looks.size(); ++i) {
-      if (looks[i].state != ArticleLook::State::writing) continue;
-      looks[i] = look_at_article(env, article_path(i), own, settle, &looks[i], nullptr);
-      if (looks[i].state == ArticleLook::State::empty)
-        show_status_about(&run->status, Message::empty_article_waiting, article_path(i));
-      if (looks[i].state == ArticleLook::State::refused) {
-        refused = true;
-        show_status_about(&run->status, Message::refused_article_waiting,
-                          article_path(i) + ": " + looks[i].reason);
-      }
-    }
-    failure = post_each_ready();
-  }
-  for (std::size_t i = 0; i < looks.size(); ++i) {
-    if (looks[i].state != ArticleLook::State::writing) continue;
-    waiting = true;
-    show_status_about(&run->status, Message::article_still_written, article_path(i));
-  }
-  // A refused article keeps its status 1, which says that it waits.
-  if (run->posted > 0)
-    if (std::optional<int> failed = write_web_outputs(run, config, web)) return refused ? status_error : *failed;
-  release_lock(run);
-  // Articles left for a later run say so themselves.
-  if (run->posted == 0 && !refused && !waiting)
-    show_status(&run->status, Message::nothing_waiting);
-  else if (run->posted > 0 && !refused)
-    show_status(&run->status, Message::all_done);
-  leave_screen(run, refused);
-  return refused ? status_error : 0;
+  if (Failure failure = post_as_they_settle(run, config, &posting); !failure.status.ok())
+    return fatal_stop(run, failure);
+  return end_posting(run, config, web, posting);
 }
 
 // `detail` with each newspaper that a link leads to named as `config`
@@ -556,10 +624,8 @@ int written_out(Env* env, std::string_view what) {
   return status_error;
 }
 
-}  // namespace
-
-int run(const std::vector<std::string>& arguments, Env* env) {
-  const CommandLine line = parse_command_line(arguments, env->windows_conventions());
+// The commands that neither lock nor touch the pair; nothing for a run.
+std::optional<int> run_other_command(const CommandLine& line, Env* env) {
   switch (line.action) {
     case CommandLine::Action::help:
       env->console_write(usage_text);
@@ -579,9 +645,86 @@ int run(const std::vector<std::string>& arguments, Env* env) {
     case CommandLine::Action::post_from:
       break;
   }
+  return std::nullopt;
+}
+
+// Reads QUIREL.CFG. On a terminal the message stands while the file is
+// read. In a log the configuration's warnings come first, ahead of every
+// status message; the screen, whose layout is fixed, does not show them
+// (the run's log does). The log takes its first line once it is known to be
+// no newspaper.
+Status read_run_config(Run* run, const CommandLine& line, NewsConfig* config) {
+  Env* env = run->env;
+  RunLog* log = run->status.log;
+  if (run->status.terminal) {
+    run->status.log = nullptr;
+    show_status(&run->status, Message::processing_config);
+    run->status.log = log;
+    run->status.shown.reset();
+  }
+  std::vector<std::string> warnings;
+  Status error =
+      read_config(env, config_file_name, config, run->status.terminal && line.log.empty() ? nullptr : &warnings);
+  if (error.ok()) keep_log_off_newspapers(log, *config);
+  for (const std::string& warning : warnings) {
+    log_line(log, warning);
+    if (!run->status.terminal) env->console_write_error(warning + "\n");
+  }
+  show_status(&run->status, Message::processing_config);
+  return error;
+}
+
+// The lock taken and a replacement an earlier run left completed. One
+// found committed is the earlier run's article posted: one that cannot be
+// completed yet ends the run as that one ended, with status 3, never as
+// "not posted".
+Failure lock_and_recover(Run* run, const NewsConfig& config) {
+  Env* env = run->env;
+  Status error = take_lock(run);
+  if (!error.ok()) return Failure{Message::unable_create_working, error};
+  Recovery recovery = Recovery::none;
+  error = complete_interrupted_replacement(env, &recovery);
+  if (recovery == Recovery::failed) {
+    show_status(&run->status, Message::completing_replacement);
+    error.reason = named_as_configured(env, config, error.reason);
+    return Failure{Message::replacement_committed, error};
+  }
+  if (recovery == Recovery::unreadable_marker) return Failure{Message::unable_read_marker, error};
+  if (recovery == Recovery::completed) show_status(&run->status, Message::completing_replacement);
+  if (stop_due(run)) return Failure{Message::run_stopped, Status::failed("")};
+  return Failure{Message::run_stopped, Status()};
+}
+
+// A run of one article, a refresh, or an article withdrawn or corrected:
+// the pair made and put in place, the page and the feed written from it.
+int post_article(Run* run, const NewsConfig& config, const CommandLine& line) {
+  PageReport report;
+  Message refused;
+  ArticleEdit edit;
+  edit.number = line.edit_number;
+  ArticleEdit* editing = line.edit == CommandLine::Edit::none ? nullptr : &edit;
+  if (Status failed = make_newspapers(run, config, line.article, nullptr, &report, &refused, nullptr, editing);
+      !failed.ok())
+    return fatal_stop(run, Failure{refused, failed});
+  if (editing)
+    report.edited = std::string(line.edit == CommandLine::Edit::withdraw ? "withdrawn" : "corrected") + ": article " +
+                    std::to_string(edit.number) + ", \"" + cp437::printable_utf8(edit.headline) + "\"";
+  show_summary(run, report);
+  if (std::optional<int> failed = write_web_outputs(run, config, line.web)) return *failed;
+  show_status(&run->status, Message::all_done);
+  release_lock(run);
+  leave_screen(run, false);
+  return 0;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& arguments, Env* env) {
+  const CommandLine line = parse_command_line(arguments, env->windows_conventions());
+  if (std::optional<int> done = run_other_command(line, env)) return *done;
 
   LogForRun log{make_run_log(env, line.log)};
-  Run run{env, make_status_line(env), {}, {}, "", -1};
+  Run run{env, make_status_line(env), {}, {}, "", -1, ""};
   run.status.log = &log.log;
   // From the banner on, which hides the cursor, a request to stop ends the
   // run at its next step.
@@ -589,65 +732,14 @@ int run(const std::vector<std::string>& arguments, Env* env) {
   show_banner(env, run.status.terminal);
   if (line.error == UsageError::too_many_parameters) return fatal_stop(&run, Message::too_many_parameters, too_many_hint);
 
-  // On a terminal the message stands while the file is read. In a log the
-  // configuration's warnings come first, ahead of every status message; the
-  // screen, whose layout is fixed, does not show them (the run's log does).
-  // The log takes its first line once it is known to be no newspaper.
-  if (run.status.terminal) {
-    run.status.log = nullptr;
-    show_status(&run.status, Message::processing_config);
-    run.status.log = &log.log;
-    run.status.shown.reset();
-  }
   NewsConfig config;
-  std::vector<std::string> warnings;
-  Status error =
-      read_config(env, config_file_name, &config, run.status.terminal && line.log.empty() ? nullptr : &warnings);
-  if (error.ok()) keep_log_off_newspapers(&log.log, config);
-  for (const std::string& warning : warnings) {
-    log_line(&log.log, warning);
-    if (!run.status.terminal) env->console_write_error(warning + "\n");
-  }
-  show_status(&run.status, Message::processing_config);
-  if (!error.ok()) return fatal_stop(&run, Message::unable_read_config, error.reason);
-  error = check_web_outputs(env, config, line.web);
-  if (!error.ok()) return fatal_stop(&run, Message::unable_write_web, error.reason);
-
-  error = take_lock(&run);
-  if (!error.ok()) return fatal_stop(&run, Message::unable_create_working, error.reason);
-  // A replacement found committed is the earlier run's article posted: one
-  // that cannot be completed yet ends the run as that one ended, with
-  // status 3, never as "not posted".
-  Recovery recovery = Recovery::none;
-  error = complete_interrupted_replacement(env, &recovery);
-  if (recovery == Recovery::failed) {
-    show_status(&run.status, Message::completing_replacement);
-    return fatal_stop(&run, Message::replacement_committed, named_as_configured(env, config, error.reason));
-  }
-  if (recovery == Recovery::unreadable_marker) return fatal_stop(&run, Message::unable_read_marker, error.reason);
-  if (recovery == Recovery::completed) show_status(&run.status, Message::completing_replacement);
-  if (stop_due(&run)) return fatal_stop(&run, Message::run_stopped, "");
-
-  if (line.action == CommandLine::Action::post_from) return post_from(&run, config, line.incoming, line.settle, line.web);
-
-  PageReport report;
-  Message refused;
-  ArticleEdit edit;
-  edit.number = line.edit_number;
-  ArticleEdit* editing = line.edit == CommandLine::Edit::none ? nullptr : &edit;
-  if (Status failed = make_newspapers(&run, config, line.article, nullptr, &report, &refused, nullptr, editing);
-      !failed.ok())
-    return fatal_stop(&run, Failure{refused, failed});
-  if (editing)
-    report.edited = std::string(line.edit == CommandLine::Edit::withdraw ? "withdrawn" : "corrected") + ": article " +
-                    std::to_string(edit.number) + ", \"" + cp437::printable_utf8(edit.headline) + "\"";
-  show_summary(&run, report);
-  if (std::optional<int> failed = write_web_outputs(&run, config, line.web)) return *failed;
-
-  show_status(&run.status, Message::all_done);
-  release_lock(&run);
-  leave_screen(&run, false);
-  return 0;
+  Failure failure{Message::unable_read_config, read_run_config(&run, line, &config)};
+  if (failure.status.ok()) failure = Failure{Message::unable_write_web, check_web_outputs(env, config, line.web)};
+  if (failure.status.ok()) failure = lock_and_recover(&run, config);
+  if (!failure.status.ok()) return fatal_stop(&run, failure);
+  if (line.action == CommandLine::Action::post_from)
+    return post_from(&run, config, line.incoming, line.settle, line.web);
+  return post_article(&run, config, line);
 }
 
 }  // namespace quirel

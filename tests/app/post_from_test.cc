@@ -382,6 +382,36 @@ TEST(PostFrom, AnArticleChangedBetweenItsReadAndTheCommitIsNotCommitted) {
   }
 }
 
+// On the screen each message covers the one before: a run that refuses
+// articles, and posts others after them, ends with the first refusal and
+// its reason on show, as its status 1 tells; a log keeps every line.
+TEST(PostFrom, TheScreenEndsOnTheFirstRefusalWithItsReason) {
+  for (bool terminal : {true, false}) {
+    MemoryEnv env = board();
+    env.terminal = terminal;
+    const std::string not_text("\0\0\0\0\r\n\0\0\0\0\r\n\0\0\0\0\r\n", 18);
+    env.files["incoming/BAD.TXT"] = not_text;
+    env.modified["incoming/BAD.TXT"] = 50;
+    env.files["incoming/WORSE.TXT"] = not_text;
+    env.modified["incoming/WORSE.TXT"] = 60;
+    EXPECT_EQ(run(post, &env), 1) << env.err;
+    const std::string first = "incoming/BAD.TXT: not text in a form QUIREL knows (NUL bytes in most lines)";
+    EXPECT_EQ(count(env.files["NEWS.BBS"], articles[2].headline), 1) << "the articles after the refusals are posted";
+    if (!terminal) {
+      // Every refusal on its line, once.
+      EXPECT_EQ(count(env.err, "Refused Article Left Waiting: " + first + "\n"), 1) << env.err;
+      EXPECT_EQ(count(env.err, "Refused Article Left Waiting: incoming/WORSE.TXT: "), 1) << env.err;
+      continue;
+    }
+    const std::size_t last_post = env.out.rfind("Article Moved to Posted Folder");
+    const std::size_t refusal = env.out.rfind("<move 13,1>\aRefused Article Left Waiting");
+    ASSERT_NE(last_post, std::string::npos) << env.out;
+    ASSERT_NE(refusal, std::string::npos) << env.out;
+    EXPECT_GT(refusal, last_post) << env.out;
+    EXPECT_NE(env.out.find("<move 14,1>" + first, refusal), std::string::npos) << env.out.substr(refusal);
+  }
+}
+
 // Stopped at any step of a run that posts three articles: the message says
 // how many of them it posted (a commit that stands counting, which the next
 // run completes), and that the others wait.

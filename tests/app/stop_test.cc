@@ -4,6 +4,7 @@
 // working copies are gone, after it the next run completes the replacement.
 // A stop that comes after the last step is too late to stop anything: the
 // run completes.
+#include <algorithm>
 #include <cstdio>
 
 #include <gtest/gtest.h>
@@ -46,7 +47,15 @@ TEST(Stop, AtEveryOperationTheRunEndsWholeWithItsStatus) {
         EXPECT_NE(env.out.find("Run Stopped on Request"), std::string::npos) << label;
         if (env.files.count(commit_marker_name)) {
           ++stopped_after;
-          EXPECT_NE(env.out.find("the next run completes the replacement"), std::string::npos) << label;
+          // The stop is told from what the run knows: one stopped before it
+          // looked for an earlier run's commit changed nothing, and says so;
+          // the next run completes that commit all the same.
+          const bool looked = std::any_of(stopping.log.begin(), stopping.log.end(), [](const std::string& entry) {
+            return entry.find(commit_marker_name) != std::string::npos;
+          });
+          EXPECT_NE(env.out.find(looked ? "the next run completes the replacement" : "the newspapers are as they were"),
+                    std::string::npos)
+              << label << "\n" << env.out;
           env.terminal = false;
           expect_recovers(&env, scene, label);
         } else {

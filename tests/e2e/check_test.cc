@@ -3,6 +3,7 @@
 // pending replacement and of what a run would refuse; its exit statuses;
 // and that it leaves every file as it found it.
 #include <sys/stat.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <map>
@@ -306,6 +307,90 @@ TEST_F(E2ECheck, WhatARunWouldRefuseEndsWithTheRunsMessage) {
   EXPECT_TRUE(is_error_line(no_folder.err, "Unable to Replace Newspaper Files", "missing/NEWS.BBS",
                             "No such file or directory"));
   EXPECT_EQ(first.names(), std::vector<std::string>{"QUIREL.CFG"});
+}
+
+// A newspaper behind a symbolic link is staged beside the file the link
+// leads to: a stage a failed run left is looked for there, as a run makes
+// it, and a file of that name beside the link is none of the run's.
+TEST_F(E2ECheck, AStageIsLookedForWhereTheLinkLeadsAsARunMakesIt) {
+  if (windows_binary()) GTEST_SKIP() << "wine shows a Unix symbolic link as a plain file";
+  post("Linked");
+  box.make_dir("display");
+  for (const char* name : {"NEWS.BBS", "NEWS.CLR"}) {
+    ASSERT_EQ(std::rename(box.path(name).c_str(), box.path(std::string("display/") + name).c_str()), 0);
+    ASSERT_EQ(symlink((std::string("display/") + name).c_str(), box.path(name).c_str()), 0);
+  }
+  box.write("display/NEWS.BBS.quirel-new", "left by a run cut off");
+  box.write("NEWS.CLR.quirel-new", "a file of the sysop's");
+  // (The link probe of --check touches the folder display, not a file.)
+  const std::vector<std::string> there = box.names("display");
+  Result r = run_quirel(box.dir(), {"--check"});
+  EXPECT_EQ(box.names("display"), there);
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_TRUE(has_line_starting(r.out, "Leftover: display/NEWS.BBS.quirel-new from an earlier run")) << r.out;
+  EXPECT_FALSE(has_line_starting(r.out, "Leftover: NEWS.CLR.quirel-new")) << r.out;
+  // The run makes its stage anew in the same place and leaves none.
+  box.write("a.txt", "Second\r\nA body line.\r\n");
+  ASSERT_EQ(run_quirel(box.dir(), {"a.txt"}).status, 0);
+  EXPECT_FALSE(box.exists("display/NEWS.BBS.quirel-new"));
+  EXPECT_EQ(box.read("NEWS.CLR.quirel-new"), "a file of the sysop's");
+  Result after = run_quirel(box.dir(), {"--check"});
+  EXPECT_EQ(after.status, 0) << after.out << after.err;
+}
+
+// The run, --check and --preview share one pre-flight: what the run refuses
+// (a FIFO for either newspaper, also behind a link, a folder, half a pair)
+// the other two refuse too, with the run's own message, and none of them
+// waits for a writer that never comes.
+TEST_F(E2ECheck, TheRunCheckAndPreviewRefuseThePairAlike) {
+  post("First");
+  const std::string plain = box.read("NEWS.BBS"), colour = box.read("NEWS.CLR");
+  ASSERT_EQ(mkfifo(box.path("news.fifo").c_str(), 0644), 0);
+  struct Case {
+    const char* name;
+    const char* path;  // made what the case says instead of a newspaper
+    const char* message;
+    const char* reason;
+  } cases[] = {
+      {"the plain newspaper a FIFO", "NEWS.BBS", "Unable to Read Old Newspaper", "a FIFO or pipe, not a file"},
+      {"the colour newspaper a FIFO", "NEWS.CLR", "Unable to Read Old Newspaper", "a FIFO or pipe, not a file"},
+      {"the colour newspaper a link to a FIFO", "NEWS.CLR", "Unable to Read Old Newspaper",
+       "a FIFO or pipe, not a file"},
+      {"the plain newspaper a folder", "NEWS.BBS", "Unable to Read Old Newspaper", "Is a directory"},
+      {"the colour newspaper missing", "NEWS.CLR", "Old Newspaper Pair Incomplete",
+       "No such file or directory, but NEWS.BBS exists"},
+  };
+  Launch bounded;
+  bounded.time_limit = 20;
+  for (const Case& c : cases) {
+    const std::string name = c.name;
+    if (name.find("link") != std::string::npos && windows_binary()) continue;
+    box.write("NEWS.BBS", plain);
+    box.write("NEWS.CLR", colour);
+    std::remove(box.path(c.path).c_str());
+    if (name.ends_with("a FIFO"))
+      ASSERT_EQ(mkfifo(box.path(c.path).c_str(), 0644), 0) << c.name;
+    else if (name.find("link") != std::string::npos)
+      ASSERT_EQ(symlink("news.fifo", box.path(c.path).c_str()), 0) << c.name;
+    else if (name.ends_with("folder"))
+      box.make_dir(c.path);
+    for (std::vector<std::string> command : {std::vector<std::string>{}, std::vector<std::string>{"--check"},
+                                             std::vector<std::string>{"--preview"},
+                                             std::vector<std::string>{"--preview", "--plain"}}) {
+      const std::string label = std::string(c.name) + ", quirel" + (command.empty() ? "" : " " + command[0]) +
+                                (command.size() > 1 ? " " + command[1] : "");
+      Result r = run_quirel(box.dir(), command, bounded);
+      EXPECT_EQ(r.status, 1) << label << (r.status == 128 + SIGALRM ? " (it never ended)" : "") << "\n" << r.out;
+      EXPECT_TRUE(is_error_line(r.err, c.message, c.path, c.reason)) << label << ": " << r.err;
+    }
+    EXPECT_EQ(box.read(c.path == std::string("NEWS.BBS") ? "NEWS.CLR" : "NEWS.BBS"),
+              c.path == std::string("NEWS.BBS") ? colour : plain)
+        << c.name;
+    if (name.ends_with("folder"))
+      rmdir(box.path(c.path).c_str());
+    else
+      std::remove(box.path(c.path).c_str());
+  }
 }
 
 TEST_F(E2ECheck, AFirstRunToComeSucceeds) {

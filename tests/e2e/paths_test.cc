@@ -2,6 +2,8 @@
 // article whose name is outside the ANSI code page, a configuration saved in
 // UTF-8 or in the ANSI code page. On Linux a path is bytes, and the same runs
 // hold there.
+#include <unistd.h>
+
 #include <algorithm>
 
 #include <gtest/gtest.h>
@@ -24,6 +26,32 @@ std::string config_naming(const std::string& plain, const std::string& colour) {
   config.plain_path = plain;
   config.colour_path = colour;
   return config.text();
+}
+
+// A relative symbolic link leads from the folder it stands in, as the
+// system follows it, not from the working directory: the newspaper is read
+// and replaced where the link leads and the links stay.
+TEST(E2EPaths, ARelativeLinkLeadsFromItsOwnFolder) {
+  if (windows_binary()) GTEST_SKIP() << "wine shows a Unix symbolic link as a plain file";
+  Sandbox box;
+  box.make_dir("board");
+  box.make_dir("store");
+  box.write("QUIREL.CFG", config_naming("board/NEWS.BBS", "board/NEWS.CLR"));
+  // One leads up and over into another folder, one to a name beside it.
+  ASSERT_EQ(symlink("../store/NEWS.BBS", box.path("board/NEWS.BBS").c_str()), 0);
+  ASSERT_EQ(symlink("COLOUR.CLR", box.path("board/NEWS.CLR").c_str()), 0);
+  for (const char* headline : {"First", "Second"}) {
+    box.write("a.txt", std::string(headline) + "\r\nbody\r\n");
+    Result r = run_quirel(box.dir(), {"a.txt"});
+    ASSERT_EQ(r.status, 0) << headline << ": " << r.err;
+  }
+  EXPECT_EQ(box.names("store"), std::vector<std::string>{"NEWS.BBS"});
+  EXPECT_EQ(box.names("board"), (std::vector<std::string>{"COLOUR.CLR", "NEWS.BBS", "NEWS.CLR"}));
+  for (const char* path : {"store/NEWS.BBS", "board/COLOUR.CLR"}) {
+    EXPECT_EQ(count_of(box.read(path), "First"), 1) << path;
+    EXPECT_EQ(count_of(box.read(path), "Second"), 1) << path;
+  }
+  EXPECT_EQ(box.names(), (std::vector<std::string>{"QUIREL.CFG", "a.txt", "board", "store"}));
 }
 
 TEST(E2EPaths, ANewspaperPathOf300CharactersPostsAndCarriesOver) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/open_files.h"
+#include "pair/working_files.h"
 #include "platform/memory_env.h"
 
 namespace quirel {

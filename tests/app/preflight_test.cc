@@ -3,7 +3,7 @@
 // link's target is named anew, never a stage beside it or a longer path.
 #include <gtest/gtest.h>
 
-#include "app/open_files.h"
+#include "app/preflight.h"
 
 namespace quirel {
 namespace {
