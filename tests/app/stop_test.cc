@@ -4,7 +4,6 @@
 // working copies are gone, after it the next run completes the replacement.
 // A stop that comes after the last step is too late to stop anything: the
 // run completes.
-#include <algorithm>
 #include <cstdio>
 
 #include <gtest/gtest.h>
@@ -48,11 +47,14 @@ TEST(Stop, AtEveryOperationTheRunEndsWholeWithItsStatus) {
         if (env.files.count(commit_marker_name)) {
           ++stopped_after;
           // The stop is told from what the run knows: one stopped before it
-          // looked for an earlier run's commit changed nothing, and says so;
-          // the next run completes that commit all the same.
-          const bool looked = std::any_of(stopping.log.begin(), stopping.log.end(), [](const std::string& entry) {
-            return entry.find(commit_marker_name) != std::string::npos;
-          });
+          // looked for an earlier run's commit (the first thing it does once
+          // it holds the lock) changed nothing, and says so; the next run
+          // completes that commit all the same.
+          bool locked = false, looked = false;
+          for (const std::string& entry : stopping.log) {
+            if (entry.starts_with("lock ")) locked = true;
+            if (locked && entry.find(commit_marker_name) != std::string::npos) looked = true;
+          }
           EXPECT_NE(env.out.find(looked ? "the next run completes the replacement" : "the newspapers are as they were"),
                     std::string::npos)
               << label << "\n" << env.out;
