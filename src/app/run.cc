@@ -412,8 +412,12 @@ Status post_one(Run* run, const NewsConfig& config, const FileEntry& entry, cons
 Status prepare_posted_folder(Env* env, const std::string& folder, const std::string& posted) {
   Status status = env->check_writable(folder).about(folder);
   if (status.ok()) status = check_posted_folder(env, folder, posted);
+  // A posted folder this run makes has its name synced into incoming before
+  // anything is moved into it; one that stood before the run is on the disk
+  // as the old newspapers are, and costs no sync.
+  const bool made_before = env->exists(posted).ok();
   if (status.ok()) status = env->make_directory_like(posted, folder).about(posted);
-  if (status.ok()) status = env->sync_parent(posted).about(folder);
+  if (status.ok() && !made_before) status = env->sync_parent(posted).about(folder);
   if (status.ok()) status = env->check_writable(posted).about(posted);
   return status;
 }

@@ -239,22 +239,30 @@ TEST_F(E2ESyncOrder, ARunWithEverythingInOneFolderSyncsFiveTimes) {
 }
 
 // Posting from a folder adds the sync of the posted folder, which takes the
-// article's move out of incoming to the disk at both of its ends, and once a
-// batch the sync that makes the posted folder's own name durable.
+// article's move out of incoming to the disk at both of its ends: six in
+// all. The run that makes the posted folder syncs its name into incoming
+// first, once.
 TEST_F(E2ESyncOrder, APostFromAFolderSyncsItsMoveOnce) {
-  Result r = traced_run("", {}, true);
-  ASSERT_EQ(r.status, 0) << r.err;
-  expect_sync_order(work, true);
-  expect_new_pair("");
-  std::vector<Call> calls = read_trace(trace, work);
-  std::size_t moved = find(calls, [&](const Call& c) {
-    return c.kind == Call::rename && c.path == work + "/incoming/a.txt" && parent(c.to) == work + "/incoming/posted";
-  });
-  ASSERT_NE(moved, none) << trace;
-  EXPECT_LT(find(calls, is(Call::sync_dir, work + "/incoming/posted"), moved),
-            find(calls, is(Call::remove, work + "/QUIREL.CMT"), moved))
-      << "the posted folder is not synced after the move and before the marker is removed\n" << trace;
-  EXPECT_LE(sync_count(), 7) << trace;
+  for (bool first : {true, false}) {
+    const std::string when = first ? "the run that makes posted" : "a later run";
+    Result r = traced_run("", {}, true);
+    ASSERT_EQ(r.status, 0) << when << ": " << r.err;
+    expect_sync_order(work, true);
+    expect_new_pair("");
+    std::vector<Call> calls = read_trace(trace, work);
+    std::size_t moved = find(calls, [&](const Call& c) {
+      return c.kind == Call::rename && c.path == work + "/incoming/a.txt" && parent(c.to) == work + "/incoming/posted";
+    });
+    ASSERT_NE(moved, none) << when << "\n" << trace;
+    EXPECT_LT(find(calls, is(Call::sync_dir, work + "/incoming/posted"), moved),
+              find(calls, is(Call::remove, work + "/QUIREL.CMT"), moved))
+        << when << ": the posted folder is not synced after the move and before the marker is removed\n" << trace;
+    std::size_t incoming_synced = find(calls, is(Call::sync_dir, work + "/incoming"));
+    if (first) {
+      EXPECT_LT(incoming_synced, moved) << "the posted folder's name is not synced before the move\n" << trace;
+    }
+    EXPECT_EQ(sync_count(), first ? 7 : 6) << when << "\n" << trace;
+  }
 }
 
 TEST_F(E2ESyncOrder, ARunThatCopiesToAnotherVolumeSyncsEachFileAndNameBeforeTheStepThatNeedsIt) {
