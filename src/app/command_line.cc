@@ -147,6 +147,15 @@ CommandLine run_line(CommandLine line, const std::vector<std::string>& args) {
     if (correct) line.article = args[2];
     return line;
   }
+  if (!args.empty() && args[0] == "--recolour") {
+    if (args.size() > 1) {
+      line.action = CommandLine::Action::usage_error;
+      line.error = UsageError::too_many_parameters;
+      return line;
+    }
+    line.edit = CommandLine::Edit::recolour;
+    return line;
+  }
   if (!args.empty() && args[0] == "--post-from") {
     if (args.size() < 2 || args[1].empty())
       return invalid("quirel: --post-from needs the folder the articles wait in, as in: quirel --post-from incoming");
@@ -178,6 +187,7 @@ const std::string_view usage_text =
     "       quirel --post-from DIR [--settle SECONDS]\n"
     "       quirel --check [--post-from DIR]\n"
     "       quirel --withdraw N | --correct N FILE\n"
+    "       quirel --recolour\n"
     "\n"
     "Puts the article ARTICLE (a text file whose first line is the headline)\n"
     "on top of the newspaper pair named in QUIREL.CFG in the working directory,\n"
@@ -237,6 +247,9 @@ const std::string_view usage_text =
     "                 as a run; like a refresh it also drops expired articles\n"
     "      --correct N FILE  give article N the headline and body of FILE (read\n"
     "                 as a new article is), keeping its date, time and place\n"
+    "      --recolour  write the colour newspaper's boxes, headlines, dates and\n"
+    "                 bodies anew in the colours of QUIREL.CFG, keeping each\n"
+    "                 article's text and own sequences; the plain one stays\n"
     "      --check    read QUIREL.CFG and the newspapers and say what the next\n"
     "                 run would do: the settings and their warnings, where the\n"
     "                 newspapers are, each article with its age and whether it\n"

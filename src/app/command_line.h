@@ -53,7 +53,7 @@ struct CommandLine {
   std::string log;                     // run, post_from: the run's log (--log FILE), empty for none
   // run: an article of the newspaper to take out (--withdraw N) or to give
   // `article`'s headline and body (--correct N FILE), numbered from the top
-  enum class Edit { none, withdraw, correct };
+  enum class Edit { none, withdraw, correct, recolour };
   Edit edit = Edit::none;
   int edit_number = 0;
 };

@@ -699,18 +699,23 @@ Failure lock_and_recover(Run* run, const NewsConfig& config) {
   return Failure{Message::run_stopped, Status()};
 }
 
-// A run of one article, a refresh, or an article withdrawn or corrected:
-// the pair made and put in place, the page and the feed written from it.
+// A run of one article, a refresh, an article withdrawn or corrected, or
+// the colour newspaper recoloured: the pair made and put in place, the page
+// and the feed written from it.
 int post_article(Run* run, const NewsConfig& config, const CommandLine& line) {
   PageReport report;
   Message refused;
   ArticleEdit edit;
   edit.number = line.edit_number;
+  edit.recolour = line.edit == CommandLine::Edit::recolour;
+  edit.found = edit.recolour;  // a recolour looks for no article
   ArticleEdit* editing = line.edit == CommandLine::Edit::none ? nullptr : &edit;
   if (Status failed = make_newspapers(run, config, line.article, nullptr, &report, &refused, nullptr, editing);
       !failed.ok())
     return fatal_stop(run, Failure{refused, failed});
-  if (editing)
+  if (edit.recolour)
+    report.edited = "recoloured";
+  else if (editing)
     report.edited = std::string(line.edit == CommandLine::Edit::withdraw ? "withdrawn" : "corrected") + ": article " +
                     std::to_string(edit.number) + ", \"" + cp437::printable_utf8(edit.headline) + "\"";
   show_summary(run, report);

@@ -7,6 +7,7 @@
 #include "newspaper/layout.h"
 #include "newspaper/pair_reader.h"
 #include "newspaper/pair_step.h"
+#include "newspaper/recolour.h"
 
 namespace quirel {
 namespace {
@@ -50,6 +51,17 @@ Status count_to_edit(PairReader* old, int seen, ArticleEdit* edit) {
   return Status();
 }
 
+// Copies the line pair `old` shows, with its colour line recoloured when
+// `recolour` says so and QUIREL's colours are found on it.
+void copy_line_pair(PairReader* old, TextWriter* plain, TextWriter* colour, const NewsConfig& config, bool recolour) {
+  const std::optional<std::string_view> as_written = recolour ? old->colour_as_written() : std::nullopt;
+  const std::optional<std::string> line = as_written ? recoloured_line(old->pair(), *as_written, config) : std::nullopt;
+  if (line)
+    old->copy_with_colour(plain, colour, *line);
+  else
+    old->copy(plain, colour);
+}
+
 }  // namespace
 
 void write_end_mark(const PageStreams& files) {
@@ -77,7 +89,8 @@ Status carry_over_articles(const PageStreams& files, const NewsConfig& config, c
   bool copying = false;
   // Runs of lines are copied whole while their box tops stand at the same
   // lines in both; from one that does not, line pair by line pair.
-  bool runs = true;
+  // A recolour writes every colour line anew.
+  bool runs = !(edit && edit->recolour);
   // A post stops at the newest article when the clock is behind its date:
   // the runs of lines stop at its box top to look at it, and at one that
   // has expired.
@@ -164,7 +177,7 @@ Status carry_over_articles(const PageStreams& files, const NewsConfig& config, c
     }
     if (report && plain.starts_article()) ++report->carried_articles;
     // Where one newspaper has ended, the other's line is still copied.
-    old.copy(new_plain, new_colour);
+    copy_line_pair(&old, new_plain, new_colour, config, edit && edit->recolour);
     if (old.failed()) return old.error();
     // A newspaper that cannot be written takes no more copying.
     if (new_plain->failed() || new_colour->failed()) return Status();

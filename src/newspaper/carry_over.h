@@ -26,6 +26,10 @@ struct ArticleEdit {
   bool found = false;                 // set once the article was met (or dropped with the expired ones)
   int articles = 0;                   // when not found: the articles the old newspaper holds
   std::string headline;               // the withdrawn article's headline, or the corrected one's new one
+  // recolour: no article taken out or put right (number 0), but QUIREL's own
+  // colours of every line carried rewritten with the configuration's
+  // (recolour.h); the plain newspaper is carried as it stands.
+  bool recolour = false;
 };
 
 // Skips the old title block, then copies the old newspapers line pair by line

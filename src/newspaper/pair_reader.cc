@@ -135,6 +135,7 @@ bool PairReader::next() {
     title_lines_left_ = 1 + layout::title_spacing_lines + (plain_line && plain_start == layout::plain_clear_screen);
   plain_shown_ = plain_start.size();
   colour_shown_ = colour_start.size();
+  colour_start_ = colour_line ? colour_start : std::string_view();
   if (plain_line) classify(plain_start, true, &pair_.plain);
   else plain_before_ = LineKind::none;
   if (colour_line) classify(colour_start, false, &pair_.colour);
@@ -250,6 +251,21 @@ void PairReader::copy(TextWriter* plain, TextWriter* colour) {
     colour_->copy_line(colour);
   else
     colour->end_line();
+}
+
+std::optional<std::string_view> PairReader::colour_as_written() const {
+  if (!pair_.colour.present() || colour_shown_ >= TextReader::line_start_limit) return std::nullopt;
+  return colour_start_;
+}
+
+void PairReader::copy_with_colour(TextWriter* plain, TextWriter* colour, std::string_view colour_line) {
+  if (pair_.plain.present())
+    plain_->copy_line(plain);
+  else
+    plain->end_line();
+  colour->write(colour_line);
+  colour->end_line();
+  if (pair_.colour.present()) colour_->skip_line();
 }
 
 void PairReader::skip() {

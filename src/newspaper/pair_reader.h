@@ -99,6 +99,14 @@ class PairReader {
   // Consumes the line pair.
   void skip();
 
+  // The colour line as written, without line end, when next() showed it
+  // whole (shorter than TextReader::line_start_limit bytes); else none.
+  // Valid until the line pair is finished.
+  std::optional<std::string_view> colour_as_written() const;
+  // Copies the plain line as copy() does, and writes `colour_line` with a
+  // line end in place of the colour line.
+  void copy_with_colour(TextWriter* plain, TextWriter* colour, std::string_view colour_line);
+
   // Skips the title block as the plain newspaper has it (the clear-screen
   // line only when it begins with one, then the title line and its two
   // empty lines); the colour newspaper gives up as many lines. For a reader
@@ -138,6 +146,7 @@ class PairReader {
   TextReader* colour_;
   LinePair pair_;
   std::string colour_text_;    // the colour line's text, without sequences
+  std::string_view colour_start_;  // the colour line's start as written
   std::size_t plain_shown_ = 0, colour_shown_ = 0;  // bytes of the lines' starts in view
   std::string run_text_;       // a colour line's text in a run, without sequences
   long title_lines_left_ = 0;  // of the title block, as the plain newspaper has it

@@ -108,6 +108,7 @@ const std::vector<Scene>& scenes() {
     list.push_back(make_scene("article from a pipe", "NEWS.BBS", "NEWS.CLR", "NY", 1, {"article.txt"}));
     list.back().before.pipes.insert("article.txt");
     list.push_back(make_scene("article withdrawn", "NEWS.BBS", "NEWS.CLR", "NY", 3, {"--withdraw", "2"}));
+    list.push_back(make_scene("recoloured", "NEWS.BBS", "NEWS.CLR", "NY", 3, {"--recolour"}));
     list.push_back(make_scene("article corrected", "NEWS.BBS", "NEWS.CLR", "NY", 3, {"--correct", "2", "article.txt"}));
     for (Scene& scene : list) settle(&scene);
     return list;

@@ -687,3 +687,51 @@ TEST(CarryOver, AFullDiskStopsTheCopying) {
 
 }  // namespace
 }  // namespace quirel
+
+namespace quirel {
+namespace {
+
+// A recolour writes QUIREL's colours of each carried line anew, and keeps
+// the article's own sequences and a line not in QUIREL's shape as written.
+TEST(CarryOver, ARecolourWritesQuirelsOwnColoursAnewAndKeepsTheArticlesOwn) {
+  Newspaper carried = Newspaper().article("6-1-91", "One", {"plain", "\x1B[1mbold"});
+  carried.line("edited by hand", "edited by hand").line("", "").with_end_mark();
+  Newspaper old = Newspaper().title(false);
+  old.plain.insert(old.plain.end(), carried.plain.begin(), carried.plain.end());
+  old.colour.insert(old.colour.end(), carried.colour.begin(), carried.colour.end());
+  old.with_end_mark();
+  NewsConfig config = config_with(14, false);
+  config.box = {1, 2};
+  config.date_line = {3, 4};
+  config.headline = {5, 6};
+  config.body = {7, 0};
+  testing::PairFixture pair;
+  pair.old_pair(old.plain_bytes(), old.colour_bytes());
+  ArticleEdit edit;
+  edit.recolour = true;
+  edit.found = true;
+  ASSERT_TRUE(carry_over_articles(pair.streams(), config, pair.clock(), pair.progress(), nullptr, nullptr, nullptr,
+                                  &edit)
+                  .ok());
+  const std::string box = "\x1B[41m\x1B[32m", body = "\x1B[47m\x1B[30m";
+  const std::string rules(5, '\xCD');
+  const std::vector<std::string> colour = {
+      box + "      \xC9" + rules + "\xBB" + "\x1B[43m\x1B[34m" + "  Date: 6-1-91  Time: 3:45 PM",
+      box + "\xCD\xCD\xCD\xCD\xCD\xCD\xB9" + "\x1B[45m\x1B[36m" + " One " + box + "\xCC" + std::string(65, '\xCD'),
+      box + "      \xC8" + rules + "\xBC",
+      body + "plain",
+      body + "\x1B[1mbold",
+      body,
+      "",
+      "edited by hand",
+      "",
+      mark_colour,
+  };
+  std::string want;
+  for (const std::string& line : colour) want += line + "\r\n";
+  EXPECT_TRUE(same_bytes(pair.colour(), want));
+  EXPECT_TRUE(same_bytes(pair.plain(), kept(carried, false).plain));
+}
+
+}  // namespace
+}  // namespace quirel
