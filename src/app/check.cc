@@ -246,8 +246,8 @@ Status describe_pair(Report* report, Env* env, const NewsConfig& config, Working
                mark_at(state.colour_end_mark, state.colour_lines) + " in the colour one");
   // Where a run would lose articles in carrying the pair over, it refuses.
   if (!state.step.fault()) return Status();
-  report->line("  a run refuses this pair, as carrying it over would lose articles: restore the damaged "
-               "newspaper from a backup, or mend it so that both carry the same lines, then run quirel --check again");
+  report->line("  a run refuses this pair, as carrying it over would lose articles: run quirel --repair to "
+               "rebuild the damaged newspaper from the whole one, then run quirel --check again");
   *message = Message::pair_out_of_step;
   return Status::failed(out_of_step_detail(*state.step.fault(), printable(config.plain_path),
                                            printable(config.colour_path),

@@ -147,6 +147,15 @@ CommandLine run_line(CommandLine line, const std::vector<std::string>& args) {
     if (correct) line.article = args[2];
     return line;
   }
+  if (!args.empty() && args[0] == "--repair") {
+    if (args.size() > 1) {
+      line.action = CommandLine::Action::usage_error;
+      line.error = UsageError::too_many_parameters;
+      return line;
+    }
+    line.edit = CommandLine::Edit::repair;
+    return line;
+  }
   if (!args.empty() && args[0] == "--recolour") {
     if (args.size() > 1) {
       line.action = CommandLine::Action::usage_error;
@@ -188,6 +197,7 @@ const std::string_view usage_text =
     "       quirel --check [--post-from DIR]\n"
     "       quirel --withdraw N | --correct N FILE\n"
     "       quirel --recolour\n"
+    "       quirel --repair\n"
     "\n"
     "Puts the article ARTICLE (a text file whose first line is the headline)\n"
     "on top of the newspaper pair named in QUIREL.CFG in the working directory,\n"
@@ -250,6 +260,10 @@ const std::string_view usage_text =
     "      --recolour  write the colour newspaper's boxes, headlines, dates and\n"
     "                 bodies anew in the colours of QUIREL.CFG, keeping each\n"
     "                 article's text and own sequences; the plain one stays\n"
+    "      --repair   make a pair out of step whole again: a newspaper missing,\n"
+    "                 empty or cut short is rebuilt from the other, else the\n"
+    "                 colour one from the plain one; text it held that the\n"
+    "                 rebuilt one lacks is kept in a file beside it\n"
     "      --check    read QUIREL.CFG and the newspapers and say what the next\n"
     "                 run would do: the settings and their warnings, where the\n"
     "                 newspapers are, each article with its age and whether it\n"

@@ -53,7 +53,7 @@ struct CommandLine {
   std::string log;                     // run, post_from: the run's log (--log FILE), empty for none
   // run: an article of the newspaper to take out (--withdraw N) or to give
   // `article`'s headline and body (--correct N FILE), numbered from the top
-  enum class Edit { none, withdraw, correct, recolour };
+  enum class Edit { none, withdraw, correct, recolour, repair };
   Edit edit = Edit::none;
   int edit_number = 0;
 };
@@ -75,6 +75,7 @@ struct CommandLine {
 // - "--withdraw N" or "--correct N FILE" first: a run that takes article N
 //   (1 the newest, as --check numbers them) out of the newspaper, or gives
 //   it FILE's headline and body; N is a whole number from 1 on;
+// - "--repair" alone first: a run that makes the pair whole again;
 // - "--log FILE" anywhere, with a run or --post-from only: the run's log
 //   (the last one given counts), taken out before the rest is read;
 // - otherwise no argument: a refresh; one: the article to post (whatever it

@@ -41,6 +41,7 @@ MessageText message_text(Message message) {
     case Message::clock_behind: return {"System Clock Is Behind the Newspaper", true, 53};
     case Message::pair_out_of_step: return {"Old Newspaper Pair Out of Step", true, 53};
     case Message::no_such_article: return {"No Such Article in the Newspaper", true, 53};
+    case Message::pair_not_whole: return {"Neither Newspaper Is Whole", true, 53};
   }
   return {"", false, 0};  // not a Message
 }

@@ -41,6 +41,7 @@ enum class Message {
   clock_behind,
   pair_out_of_step,
   no_such_article,
+  pair_not_whole,
 };
 
 struct MessageText {

@@ -20,12 +20,13 @@ Status check_newspapers(Env* env, const NewsConfig& config, Message* message) {
   return Status();
 }
 
-Status open_old_newspapers(Env* env, const NewsConfig& config, WorkingFiles* files, Message* message) {
+Status open_old_newspapers(Env* env, const NewsConfig& config, WorkingFiles* files, Message* message,
+                           bool one_may_be_missing) {
   Status plain = open_old_newspaper(env, config.plain_path, &files->old_plain);
   if (!plain.ok() && !plain.is_not_found()) return failed(Message::unable_read_old, plain, message);
   Status colour = open_old_newspaper(env, config.colour_path, &files->old_colour);
   if (!colour.ok() && !colour.is_not_found()) return failed(Message::unable_read_old, colour, message);
-  if (plain.is_not_found() != colour.is_not_found()) {
+  if (plain.is_not_found() != colour.is_not_found() && !one_may_be_missing) {
     const std::string& there = plain.ok() ? config.plain_path : config.colour_path;
     Status missing = plain.ok() ? colour : plain;
     missing.reason += ", but " + there + " exists";
@@ -54,7 +55,8 @@ Status preflight(Env* env, const NewsConfig& configured, const PreflightOptions&
   status = check_newspapers(env, *resolved, message);
   if (status.ok() && options.before_opening) status = options.before_opening(message);
   if (status.ok())
-    status = open_old_newspapers(env, as_found(env, *resolved, options.replacement_pending), files, message);
+    status = open_old_newspapers(env, as_found(env, *resolved, options.replacement_pending), files, message,
+                                 options.one_may_be_missing);
   status.reason = as_configured(status.reason, configured, *resolved);
   return status;
 }

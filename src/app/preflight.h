@@ -16,6 +16,8 @@ struct PreflightOptions {
   // A replacement waits to be completed: a newspaper whose stage waits is
   // read from its stage, as a run finds the pair once it has completed it.
   bool replacement_pending = false;
+  // A repair: one newspaper of the pair without the other is no error.
+  bool one_may_be_missing = false;
   // The caller's own step between the checks and the opening of the pair
   // (the run clears its working names and opens its article there): on
   // failure it returns the file and the reason, with its message in

@@ -19,6 +19,7 @@
 #include "newspaper/front_page.h"
 #include "pair/incoming_folder.h"
 #include "pair/own_files.h"
+#include "newspaper/pair_repair.h"
 #include "pair/replacement.h"
 #include "pair/web_files.h"
 #include "pair/working_files.h"
@@ -178,9 +179,10 @@ void tell_refusal(Run* run, const std::string& detail) {
 // `held_article` (from the incoming folder) is read from that handle, which
 // stays the caller's. Puts the newspapers where their links lead in *config.
 Status open_run_files(Run* run, const NewsConfig& configured, const std::optional<std::string>& article_path,
-                      const File* held_article, NewsConfig* config, Message* message) {
+                      const File* held_article, NewsConfig* config, Message* message, bool repair = false) {
   Env* env = run->env;
   PreflightOptions options;
+  options.one_may_be_missing = repair;
   options.before_opening = [&](Message* refused) {
     Status status = clear_working_names(env);
     if (!status.ok()) {
@@ -248,6 +250,53 @@ Status write_new_pair(Run* run, const NewsConfig& config, const std::optional<st
   return finish_working_copies(&run->files);
 }
 
+// The text of the newspaper a repair replaces that the rebuilt one does not
+// carry, in a new file beside it ("NEWS.CLR.kept", or "NEWS.CLR.kept2" and
+// on when that is taken), named in *path.
+Status write_kept_text(Env* env, const NewsConfig& config, const RepairOutcome& repair, std::string* path) {
+  const std::string& rebuilt =
+      repair.result == RepairOutcome::Result::plain_rebuilt ? config.plain_path : config.colour_path;
+  for (int n = 1; n < 100; ++n) {
+    *path = rebuilt + ".kept" + (n == 1 ? "" : std::to_string(n));
+    Status there = env->exists(*path);
+    if (there.ok()) continue;
+    if (!there.is_not_found()) return there.about(*path);
+    // Written in place, not through a stage: a kill while it is written
+    // leaves the old pair, which still holds all of it.
+    File file;
+    Status status = File::create(env, *path, &file);
+    if (status.ok()) status = file.write(repair.kept);
+    if (status.ok()) status = file.sync();
+    Status closed = file.close();
+    if (status.ok()) status = closed;
+    if (status.ok()) status = env->sync_parent(*path);
+    return status.about(*path);
+  }
+  return Status::failed(*path + ": too many kept files beside it; move them away");
+}
+
+// The repaired pair written into the working copies (see pair_repair.h),
+// both synced, and the text kept beside the newspaper it replaces, named
+// in *kept_path (configured names). Nothing is written for a pair in step.
+Status write_repaired_pair(Run* run, const NewsConfig& configured, const NewsConfig& config, RepairOutcome* repair,
+                           std::string* kept_path, Message* message) {
+  *message = Message::unable_read_old;
+  Status error = repair_pair(run->files.streams(), config, repair);
+  if (!error.ok())
+    return error.about(run->files.old_plain && run->files.old_plain->failed() ? config.plain_path
+                                                                               : config.colour_path);
+  *message = Message::pair_not_whole;
+  if (repair->result == RepairOutcome::Result::neither_whole)
+    return Status::failed(config.plain_path + " and " + config.colour_path +
+                          ": neither is whole (each is missing, empty or ends within a line) and neither carries "
+                          "the other's text; restore one from a backup");
+  if (repair->result == RepairOutcome::Result::in_step) return Status();
+  *message = Message::unable_write_newspaper;
+  error = finish_working_copies(&run->files);
+  if (error.ok() && !repair->kept.empty()) error = write_kept_text(run->env, configured, *repair, kept_path);
+  return error;
+}
+
 // The new pair put in place, with `move` as part of its commit. The working
 // copies stay: they are the new newspapers, and with a commit the next run
 // completes the replacement from them. A replacement not made because the
@@ -270,15 +319,17 @@ Status put_in_place(Run* run, const NewsConfig& configured, const NewsConfig& co
 // the working copies removed unless a commit stands.
 Status make_newspapers(Run* run, const NewsConfig& configured, const std::optional<std::string>& article_path,
                        const ArticleMove* move, PageReport* report, Message* message,
-                       const File* held_article = nullptr, ArticleEdit* edit = nullptr) {
+                       const File* held_article = nullptr, ArticleEdit* edit = nullptr,
+                       RepairOutcome* repair = nullptr, std::string* kept_path = nullptr) {
   show_status(&run->status, Message::preparing_files);
   NewsConfig config;
-  Status error = open_run_files(run, configured, article_path, held_article, &config, message);
+  Status error = open_run_files(run, configured, article_path, held_article, &config, message, repair != nullptr);
   if (error.ok()) {
-    error = write_new_pair(run, config, article_path, report, message, edit);
+    error = repair ? write_repaired_pair(run, configured, config, repair, kept_path, message)
+                   : write_new_pair(run, config, article_path, report, message, edit);
     error.reason = as_configured(error.reason, configured, config);
   }
-  if (!error.ok()) {
+  if (!error.ok() || (repair && repair->result == RepairOutcome::Result::in_step)) {
     drop_working_files(run, false);
     return error;
   }
@@ -699,10 +750,39 @@ Failure lock_and_recover(Run* run, const NewsConfig& config) {
   return Failure{Message::run_stopped, Status()};
 }
 
+// --repair, once the lock is held: the pair made whole and put in place, and
+// what was done said.
+int repair_newspapers(Run* run, const NewsConfig& config) {
+  PageReport report;
+  RepairOutcome repair;
+  std::string kept;
+  Message refused;
+  if (Status failed = make_newspapers(run, config, std::nullopt, nullptr, &report, &refused, nullptr, nullptr,
+                                      &repair, &kept);
+      !failed.ok())
+    return fatal_stop(run, Failure{refused, failed});
+  const bool plain = repair.result == RepairOutcome::Result::plain_rebuilt;
+  std::string line =
+      repair.result == RepairOutcome::Result::in_step
+          ? config.plain_path + " and " + config.colour_path + " are in step: nothing to repair"
+          : (plain ? config.plain_path : config.colour_path) + " rebuilt from " +
+                (plain ? config.colour_path : config.plain_path) + ": " + std::to_string(repair.articles) +
+                (repair.articles == 1 ? " article, " : " articles, ") + std::to_string(repair.lines) + " lines";
+  if (!repair.kept.empty()) line += "; the text it held that the rebuilt one lacks is kept in " + kept;
+  log_line(run->status.log, line);
+  if (!run->status.terminal) run->env->console_write(line + "\n");
+  show_status(&run->status, Message::all_done);
+  release_lock(run);
+  leave_screen(run, false);
+  if (run->status.terminal) run->env->console_write(line + "\n");
+  return 0;
+}
+
 // A run of one article, a refresh, an article withdrawn or corrected, or
 // the colour newspaper recoloured: the pair made and put in place, the page
 // and the feed written from it.
 int post_article(Run* run, const NewsConfig& config, const CommandLine& line) {
+  if (line.edit == CommandLine::Edit::repair) return repair_newspapers(run, config);
   PageReport report;
   Message refused;
   ArticleEdit edit;

@@ -109,7 +109,7 @@ TEST(Documents, NameEveryOptionOfTheHelp) {
 
 TEST(Documents, NameEveryMessageOfTheProgram) {
   for (const Document& d : documents()) {
-    for (int i = 0; i <= static_cast<int>(Message::no_such_article); ++i) {
+    for (int i = 0; i <= static_cast<int>(Message::pair_not_whole); ++i) {
       const std::string text(message_text(static_cast<Message>(i)).text);
       EXPECT_NE(d.text.find(text), std::string::npos) << d.name << " does not explain \"" << text << "\"";
     }

@@ -43,6 +43,7 @@ TEST(Messages, TextsBellsAndWidths) {
       {Message::clock_behind, "System Clock Is Behind the Newspaper", true, 53},
       {Message::pair_out_of_step, "Old Newspaper Pair Out of Step", true, 53},
       {Message::no_such_article, "No Such Article in the Newspaper", true, 53},
+      {Message::pair_not_whole, "Neither Newspaper Is Whole", true, 53},
   };
   for (const Case& c : cases) {
     MessageText m = message_text(c.message);
@@ -53,7 +54,7 @@ TEST(Messages, TextsBellsAndWidths) {
 }
 
 TEST(Messages, EveryMessageFitsItsWidthOnOneLine) {
-  for (int i = 0; i <= static_cast<int>(Message::no_such_article); ++i) {
+  for (int i = 0; i <= static_cast<int>(Message::pair_not_whole); ++i) {
     MessageText m = message_text(static_cast<Message>(i));
     EXPECT_FALSE(m.text.empty()) << "message " << i;
     EXPECT_LE(m.text.size() + (m.error ? 1 : 0), m.width) << "message: " << m.text;

@@ -110,6 +110,11 @@ const std::vector<Scene>& scenes() {
     list.push_back(make_scene("article withdrawn", "NEWS.BBS", "NEWS.CLR", "NY", 3, {"--withdraw", "2"}));
     list.push_back(make_scene("recoloured", "NEWS.BBS", "NEWS.CLR", "NY", 3, {"--recolour"}));
     list.push_back(make_scene("article corrected", "NEWS.BBS", "NEWS.CLR", "NY", 3, {"--correct", "2", "article.txt"}));
+    // A line of the colour newspaper edited by hand: the repair rebuilds it
+    // from the plain one and keeps the edited line beside it.
+    list.push_back(make_scene("pair repaired", "NEWS.BBS", "NEWS.CLR", "NY", 3, {"--repair"}));
+    std::string& colour = list.back().before.files["NEWS.CLR"];
+    colour.replace(colour.find("quick brown fox"), 15, "QUICK BROWN FOX");
     for (Scene& scene : list) settle(&scene);
     return list;
   }();
@@ -156,7 +161,9 @@ std::vector<Message> expected_failures(const std::vector<std::string>& log) {
     Message m;
     // In a log the configuration is read before its message is shown (its
     // warnings come first).
-    if (op == "exists" && step == message_text(Message::preparing_files).text) {
+    if (detail.find(".kept") != std::string::npos) {
+      m = Message::unable_write_newspaper;  // the text a repair keeps beside the replaced newspaper
+    } else if (op == "exists" && step == message_text(Message::preparing_files).text) {
       m = Message::unable_read_old;  // cannot tell where a newspaper is, or what it is
     } else if (detail == config_file_name) {
       m = Message::unable_read_config;
@@ -186,7 +193,7 @@ std::vector<Message> expected_failures(const std::vector<std::string>& log) {
 
 std::optional<ErrorShown> error_shown(const std::string& err) {
   if (err.empty() || err.find('\n') != err.size() - 1) return std::nullopt;
-  for (int i = 0; i <= static_cast<int>(Message::no_such_article); ++i) {
+  for (int i = 0; i <= static_cast<int>(Message::pair_not_whole); ++i) {
     MessageText m = message_text(static_cast<Message>(i));
     std::string start = std::string(m.text) + ": ";
     if (m.error && err.starts_with(start))

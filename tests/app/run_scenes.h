@@ -32,7 +32,7 @@ struct Scene {
 // The starting states: an article on a large old newspaper, the same with
 // the newspapers in a subdirectory or in two directories, a first run, a run
 // without article, and a run that finds a replacement interrupted between
-// its two renames; an article withdrawn and one corrected.
+// its two renames; an article withdrawn and one corrected; a pair repaired.
 const std::vector<Scene>& scenes();
 
 Pair pair_of(const MemoryEnv& env, const Scene& scene);

@@ -111,7 +111,7 @@ TEST(StatusLine, AFailureShowsItsDetailBelowTheStatusLineOrAfterTheMessage) {
 TEST(StatusLine, PlainLinesCarryNoControlBytes) {
   testing::MemoryEnv env;
   StatusLine status = make_status_line(&env);
-  for (int i = 0; i <= static_cast<int>(Message::no_such_article); ++i) show_status(&status, static_cast<Message>(i));
+  for (int i = 0; i <= static_cast<int>(Message::pair_not_whole); ++i) show_status(&status, static_cast<Message>(i));
   for (const std::string* stream : {&env.out, &env.err}) {
     EXPECT_EQ(stream->find_first_of("\a\r\x1B\x0C<"), std::string::npos) << visible(*stream, 2000);
     for (std::size_t start = 0, end; start < stream->size(); start = end + 1) {

@@ -60,7 +60,7 @@ TEST_F(E2EWindowsConventions, LogLinesEndInCrLfOnWindowsAndInLfElsewhere) {
   Result help = run_quirel(box.dir(), {"--help"});
   EXPECT_NE(help.raw_out.find("Usage: quirel [ARTICLE]" + nl + "       quirel --post-from DIR [--settle SECONDS]" + nl +
                                      "       quirel --check [--post-from DIR]" + nl +
-                                     "       quirel --withdraw N | --correct N FILE" + nl + "       quirel --recolour" + nl + nl),
+                                     "       quirel --withdraw N | --correct N FILE" + nl + "       quirel --recolour" + nl + "       quirel --repair" + nl + nl),
             std::string::npos)
       << help.raw_out;
 }
