@@ -397,11 +397,17 @@ class WindowsEnv : public Env {
   // violation; tried once, without the run's window of retries, which is
   // the newspaper's.
   Status open_append(const std::string& path, FileId* file) override {
-    HANDLE h = CreateFileW(file_path(path).c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Read access too where it is given, so that each write can take the
+    // byte-range lock that keeps appenders apart (see write()).
+    const std::wstring name = file_path(path);
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE h = CreateFileW(name.c_str(), FILE_APPEND_DATA | FILE_READ_DATA | SYNCHRONIZE, share, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+      h = CreateFileW(name.c_str(), FILE_APPEND_DATA | SYNCHRONIZE, share, nullptr, OPEN_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return last_error();
-    *file = keep(h, false);
+    *file = keep(h, false, true);
     return Status();
   }
 
@@ -424,7 +430,19 @@ class WindowsEnv : public Env {
   Status write(FileId file, std::string_view bytes) override {
     HANDLE h = handle(file);
     if (h == INVALID_HANDLE_VALUE) return Status::failed("not an open file");
-    return write_all(h, bytes);
+    if (!appends(file) || GetFileType(h) != FILE_TYPE_DISK) return write_all(h, bytes);
+    // Windows puts each write of an append-only handle at the end in one
+    // piece; wine and some network file systems find the end first and then
+    // write there, so two runs appending at once could write over each
+    // other's line. Each write holds an exclusive lock on one byte far past
+    // any data, which every appender of QUIREL takes, while it appends.
+    OVERLAPPED at{};
+    at.Offset = 0xFFFFFFFEu;
+    at.OffsetHigh = 0x7FFFFFFFu;
+    const bool locked = LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at);
+    Status status = write_all(h, bytes);
+    if (locked) UnlockFileEx(h, 0, 1, 0, &at);
+    return status;
   }
 
   // WriteFile takes one piece: the two are joined, so that the file still
@@ -902,16 +920,17 @@ class WindowsEnv : public Env {
   struct Slot {
     HANDLE handle = INVALID_HANDLE_VALUE;
     bool locked = false;
+    bool append = false;  // opened by open_append
   };
 
-  FileId keep(HANDLE h, bool locked) {
+  FileId keep(HANDLE h, bool locked, bool append = false) {
     for (std::size_t i = 0; i < slots_.size(); ++i) {
       if (slots_[i].handle == INVALID_HANDLE_VALUE) {
-        slots_[i] = Slot{h, locked};
+        slots_[i] = Slot{h, locked, append};
         return static_cast<FileId>(i);
       }
     }
-    slots_.push_back(Slot{h, locked});
+    slots_.push_back(Slot{h, locked, append});
     return static_cast<FileId>(slots_.size() - 1);
   }
 
@@ -948,6 +967,8 @@ class WindowsEnv : public Env {
     if (file < 0 || static_cast<std::size_t>(file) >= slots_.size()) return INVALID_HANDLE_VALUE;
     return slots_[file].handle;
   }
+
+  bool appends(FileId file) const { return handle(file) != INVALID_HANDLE_VALUE && slots_[file].append; }
 
   std::vector<Slot> slots_;
   std::vector<char> joined_;  // the two pieces of a write_two()
