@@ -1,5 +1,8 @@
 #include "io/line_ends.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -9,50 +12,33 @@
 #include <immintrin.h>
 #define QUIREL_HAVE_AVX2_PATH 1
 #endif
+#if defined(__aarch64__)
+#include <arm_neon.h>
+#endif
 
 namespace quirel {
 namespace {
 
-// Every count below goes a step at a time, in vectors of bytes: a LF lane
-// subtracts -1 from a byte counter (a step of 256 bytes gives each at most
-// 16), and a LF lane whose byte in front is no CR marks `lone`. The vector in
-// front of the first takes its last byte from `before`.
+// The scan goes 64 bytes at a time: a way of scanning gives, for 64 bytes,
+// one bit a byte for each LF, each CR and each marked byte; the rest is
+// worked out on those bits alike for every way.
+struct ChunkBits {
+  std::uint64_t lf = 0, cr = 0, mark = 0;
+};
+constexpr std::size_t chunk = 64;
+constexpr std::size_t step = 2 * chunk;
 
 #if defined(QUIREL_HAVE_AVX2_PATH)
-__attribute__((target("avx2"))) CountedLines count_avx2(std::string_view bytes, char before, std::size_t most) {
-  const char* p = bytes.data();
-  const std::size_t n = bytes.size();
-  CountedLines counted;
-  const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i cr = _mm256_set1_epi8('\r');
-  char first[33];
-  first[0] = before;
-  for (std::size_t at = 0; at + line_step <= n; at += line_step) {
-    __m256i counters = _mm256_setzero_si256();
-    __m256i lone = _mm256_setzero_si256();
-    for (std::size_t i = at; i < at + line_step; i += 32) {
-      __m256i here, in_front;
-      if (i == 0) {
-        std::memcpy(first + 1, p, 32);
-        here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first + 1));
-        in_front = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first));
-      } else {
-        here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
-        in_front = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
-      }
-      __m256i is_lf = _mm256_cmpeq_epi8(here, lf);
-      counters = _mm256_sub_epi8(counters, is_lf);
-      lone = _mm256_or_si256(lone, _mm256_andnot_si256(_mm256_cmpeq_epi8(in_front, cr), is_lf));
-    }
-    if (_mm256_movemask_epi8(lone) != 0) break;
-    __m256i sums = _mm256_sad_epu8(counters, _mm256_setzero_si256());
-    __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
-    std::size_t lines = static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))));
-    if (lines >= most - counted.lines) break;
-    counted.lines += lines;
-    counted.bytes = at + line_step;
-  }
-  return counted;
+__attribute__((target("avx2"))) inline ChunkBits bits_avx2(const char* p, char mark) {
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  auto bits = [&](char byte) __attribute__((target("avx2"))) {
+    const __m256i wanted = _mm256_set1_epi8(byte);
+    const std::uint32_t l = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)));
+    const std::uint32_t h = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)));
+    return std::uint64_t{l} | std::uint64_t{h} << 32;
+  };
+  return ChunkBits{bits('\n'), bits('\r'), bits(mark)};
 }
 
 __attribute__((target("avx2"))) std::size_t find_either_avx2(std::string_view bytes, char a, char b) {
@@ -78,72 +64,274 @@ __attribute__((target("avx2"))) std::size_t find_either_avx2(std::string_view by
   return i;
 }
 
+// Counts a step's LFs in byte counters (a step gives each at most 8) and
+// looks for what would stop it at the same time.
+__attribute__((target("avx2"))) inline bool step_avx2(const char* p, char mark, std::size_t* lines) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i marked = _mm256_set1_epi8(mark);
+  __m256i counters = _mm256_setzero_si256();
+  __m256i stop = _mm256_setzero_si256();
+  for (std::size_t i = 0; i < step; i += 32) {
+    const __m256i here = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const __m256i in_front = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i - 1));
+    const __m256i is_lf = _mm256_cmpeq_epi8(here, lf);
+    counters = _mm256_sub_epi8(counters, is_lf);
+    stop = _mm256_or_si256(stop, _mm256_andnot_si256(_mm256_cmpeq_epi8(in_front, cr), is_lf));
+    stop = _mm256_or_si256(stop, _mm256_cmpeq_epi8(here, marked));
+  }
+  if (!_mm256_testz_si256(stop, stop)) return false;
+  const __m256i sums = _mm256_sad_epu8(counters, _mm256_setzero_si256());
+  const __m128i half = _mm_add_epi64(_mm256_castsi256_si128(sums), _mm256_extracti128_si256(sums, 1));
+  *lines = static_cast<std::size_t>(_mm_cvtsi128_si64(_mm_add_epi64(half, _mm_unpackhi_epi64(half, half))));
+  return true;
+}
+
 bool has_avx2() {
-  static const bool avx2 = __builtin_cpu_supports("avx2");
+  static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+                           __builtin_cpu_supports("abm") && __builtin_cpu_supports("bmi");
   return avx2;
 }
 #endif
 
 #if defined(__SSE2__)
-CountedLines count_sse2(std::string_view bytes, char before, std::size_t most) {
-  const char* p = bytes.data();
-  const std::size_t n = bytes.size();
-  CountedLines counted;
-  const __m128i lf = _mm_set1_epi8('\n');
-  const __m128i cr = _mm_set1_epi8('\r');
-  char first[17];
-  first[0] = before;
-  for (std::size_t at = 0; at + line_step <= n; at += line_step) {
-    __m128i counters = _mm_setzero_si128();
-    __m128i lone = _mm_setzero_si128();
-    for (std::size_t i = at; i < at + line_step; i += 16) {
-      __m128i here, in_front;
-      if (i == 0) {
-        std::memcpy(first + 1, p, 16);
-        here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first + 1));
-        in_front = _mm_loadu_si128(reinterpret_cast<const __m128i*>(first));
-      } else {
-        here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        in_front = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
-      }
-      __m128i is_lf = _mm_cmpeq_epi8(here, lf);
-      counters = _mm_sub_epi8(counters, is_lf);
-      lone = _mm_or_si128(lone, _mm_andnot_si128(_mm_cmpeq_epi8(in_front, cr), is_lf));
-    }
-    if (_mm_movemask_epi8(lone) != 0) break;
-    __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
-    std::size_t lines = static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
-                        static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
-    if (lines >= most - counted.lines) break;
-    counted.lines += lines;
-    counted.bytes = at + line_step;
-  }
-  return counted;
+inline ChunkBits bits_sse2(const char* p, char mark) {
+  __m128i v[4];
+  for (int i = 0; i < 4; ++i) v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+  auto bits = [&](char byte) {
+    const __m128i wanted = _mm_set1_epi8(byte);
+    std::uint64_t all = 0;
+    for (int i = 0; i < 4; ++i)
+      all |= std::uint64_t{static_cast<std::uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v[i], wanted)))} << (16 * i);
+    return all;
+  };
+  return ChunkBits{bits('\n'), bits('\r'), bits(mark)};
 }
 #endif
 
-// The same a byte at a time, written without branches inside a step so that
-// the compiler can widen it.
-CountedLines count_bytes(std::string_view bytes, char before, std::size_t most) {
+#if defined(__aarch64__)
+inline ChunkBits bits_neon(const char* p, char mark) {
+  const uint8_t* u = reinterpret_cast<const uint8_t*>(p);
+  const uint8x16_t v[4] = {vld1q_u8(u), vld1q_u8(u + 16), vld1q_u8(u + 32), vld1q_u8(u + 48)};
+  static const uint8_t weights[16] = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+  const uint8x16_t weight = vld1q_u8(weights);
+  auto bits = [&](char byte) {
+    const uint8x16_t wanted = vdupq_n_u8(static_cast<uint8_t>(byte));
+    uint8x16_t t[4];
+    for (int i = 0; i < 4; ++i) t[i] = vandq_u8(vceqq_u8(v[i], wanted), weight);
+    uint8x16_t sum = vpaddq_u8(vpaddq_u8(t[0], t[1]), vpaddq_u8(t[2], t[3]));
+    sum = vpaddq_u8(sum, sum);
+    return vgetq_lane_u64(vreinterpretq_u64_u8(sum), 0);
+  };
+  return ChunkBits{bits('\n'), bits('\r'), bits(mark)};
+}
+#endif
+
+inline ChunkBits bits_bytes(const char* p, char mark) {
+  ChunkBits b;
+  for (std::size_t i = 0; i < chunk; ++i) {
+    b.lf |= std::uint64_t{p[i] == '\n'} << i;
+    b.cr |= std::uint64_t{p[i] == '\r'} << i;
+    b.mark |= std::uint64_t{p[i] == mark} << i;
+  }
+  return b;
+}
+
+#if defined(__SSE2__)
+inline bool step_sse2(const char* p, char mark, std::size_t* lines) {
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  const __m128i marked = _mm_set1_epi8(mark);
+  __m128i counters = _mm_setzero_si128();
+  __m128i stop = _mm_setzero_si128();
+  for (std::size_t i = 0; i < step; i += 16) {
+    const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i in_front = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i - 1));
+    const __m128i is_lf = _mm_cmpeq_epi8(here, lf);
+    counters = _mm_sub_epi8(counters, is_lf);
+    stop = _mm_or_si128(stop, _mm_andnot_si128(_mm_cmpeq_epi8(in_front, cr), is_lf));
+    stop = _mm_or_si128(stop, _mm_cmpeq_epi8(here, marked));
+  }
+  if (_mm_movemask_epi8(stop) != 0) return false;
+  const __m128i sums = _mm_sad_epu8(counters, _mm_setzero_si128());
+  *lines = static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+           static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+  return true;
+}
+#endif
+
+// The bits below the lowest one set in `x` (all for 0).
+std::uint64_t below_lowest(std::uint64_t x) { return x == 0 ? ~std::uint64_t{0} : (x & (~x + 1)) - 1; }
+
+// The offset after the highest bit set in `x`, which is not 0.
+std::size_t after_highest(std::uint64_t x) { return chunk - static_cast<std::size_t>(std::countl_zero(x)); }
+
+// A way of scanning may also go through a step of 256 bytes at once: true,
+// with its LFs counted into *lines, when the step holds no marked byte and
+// no LF without a CR in front (the byte in front of the step is read too).
+using Step = bool (*)(const char* p, char mark, std::size_t* lines);
+
+// The start of the line that the last LF of the `size` bytes at `p` ends,
+// for bytes that hold one.
+std::size_t after_last_lf(const char* p, std::size_t size) {
+  while (p[size - 1] != '\n') --size;
+  return size;
+}
+
+// Inlined into each way of scanning, so that its bits are worked out with
+// the processor's instructions that way was built for.
+template <ChunkBits (*Bits)(const char*, char), Step Steps>
+__attribute__((always_inline)) inline ScannedLines scan_with(std::string_view bytes, char before, std::size_t most,
+                                                             char mark, std::vector<MarkedByte>* marks) {
   const char* p = bytes.data();
   const std::size_t n = bytes.size();
-  CountedLines counted;
-  for (std::size_t at = 0; at + line_step <= n; at += line_step) {
-    std::size_t lines = 0;
-    unsigned lone = 0;
-    for (std::size_t i = at; i < at + line_step; ++i) {
-      unsigned is_lf = p[i] == '\n';
-      lines += is_lf;
-      lone |= is_lf & ((i == 0 ? before : p[i - 1]) != '\r');
+  std::size_t lines = 0;
+  std::size_t line_start = 0;  // of the line the scan has reached
+  // After steps gone through at once, the last LF is in the step from here.
+  std::size_t last_lf_step = SIZE_MAX;
+  auto find_line_start = [&] {
+    if (last_lf_step == SIZE_MAX) return;
+    line_start = last_lf_step + after_last_lf(p + last_lf_step, step);
+    last_lf_step = SIZE_MAX;
+  };
+  const std::size_t marks_before = marks ? marks->size() : 0;
+  std::size_t at = 0;
+  while (at < n && lines < most) {
+    if constexpr (Steps != nullptr) {
+      std::size_t step_lines = 0;
+      if (at > 0 && n - at >= step && Steps(p + at, mark, &step_lines) && step_lines < most - lines) {
+        if (step_lines > 0) last_lf_step = at;
+        lines += step_lines;
+        at += step;
+        continue;
+      }
     }
-    if (lone || lines >= most - counted.lines) break;
-    counted.lines += lines;
-    counted.bytes = at + line_step;
+    // Chunk by chunk through the step that holds something to look at.
+    const std::size_t step_end = std::min(n, at + step);
+    bool last = false;
+    for (; at < step_end && !last; at += chunk) {
+      ChunkBits b;
+      if (n - at >= chunk) {
+        b = Bits(p + at, mark);
+      } else {
+        char room[chunk] = {};
+        std::memcpy(room, p + at, n - at);
+        b = Bits(room, mark);
+        const std::uint64_t in_bytes = (std::uint64_t{1} << (n - at)) - 1;
+        b.lf &= in_bytes;
+        b.cr &= in_bytes;
+        b.mark &= in_bytes;
+      }
+      const std::uint64_t cr_in_front = b.cr << 1 | ((at == 0 ? before : p[at - 1]) == '\r');
+      // The lines end before a LF alone, and at the line end that makes `most`.
+      const std::uint64_t lone = b.lf & ~cr_in_front;
+      last = lone != 0;
+      std::uint64_t lf = b.lf & below_lowest(lone);
+      const std::size_t wanted = most - lines;
+      if (static_cast<std::size_t>(std::popcount(lf)) >= wanted) {
+        std::uint64_t rest = lf;
+        for (std::size_t k = 1; k < wanted; ++k) rest &= rest - 1;
+        const std::uint64_t wanted_end = rest & (~rest + 1);
+        lf &= wanted_end | (wanted_end - 1);
+        last = true;
+      }
+      if (marks && b.mark != 0) {
+        find_line_start();
+        for (std::uint64_t m = b.mark; m != 0; m &= m - 1) {
+          const int bit = std::countr_zero(m);
+          const std::uint64_t ends_before = lf & ((std::uint64_t{1} << bit) - 1);
+          marks->push_back(MarkedByte{at + static_cast<std::size_t>(bit),
+                                      lines + static_cast<std::size_t>(std::popcount(ends_before)),
+                                      ends_before ? at + after_highest(ends_before) : line_start});
+        }
+      }
+      if (lf != 0) {
+        line_start = at + after_highest(lf);
+        last_lf_step = SIZE_MAX;
+      }
+      lines += static_cast<std::size_t>(std::popcount(lf));
+    }
+    if (last) break;
   }
-  return counted;
+  find_line_start();
+  // Marks on a line not scanned whole are not the scan's.
+  if (marks)
+    while (marks->size() > marks_before && marks->back().at >= line_start) marks->pop_back();
+  return ScannedLines{line_start, lines};
+}
+
+#if defined(QUIREL_HAVE_AVX2_PATH)
+// Every processor with AVX2 counts bits in one instruction as well.
+__attribute__((target("avx2,popcnt,lzcnt,bmi"))) ScannedLines scan_avx2(std::string_view bytes, char before,
+                                                                       std::size_t most, char mark,
+                                                                       std::vector<MarkedByte>* marks) {
+  return scan_with<bits_avx2, step_avx2>(bytes, before, most, mark, marks);
+}
+#endif
+#if defined(__SSE2__)
+ScannedLines scan_sse2(std::string_view bytes, char before, std::size_t most, char mark,
+                       std::vector<MarkedByte>* marks) {
+  return scan_with<bits_sse2, step_sse2>(bytes, before, most, mark, marks);
+}
+#endif
+#if defined(__aarch64__)
+ScannedLines scan_neon(std::string_view bytes, char before, std::size_t most, char mark,
+                       std::vector<MarkedByte>* marks) {
+  return scan_with<bits_neon, nullptr>(bytes, before, most, mark, marks);
+}
+#endif
+ScannedLines scan_bytes(std::string_view bytes, char before, std::size_t most, char mark,
+                        std::vector<MarkedByte>* marks) {
+  return scan_with<bits_bytes, nullptr>(bytes, before, most, mark, marks);
 }
 
 }  // namespace
+
+ScannedLines scan_lines(std::string_view bytes, char before, std::size_t most, char mark,
+                        std::vector<MarkedByte>* marks) {
+#if defined(QUIREL_HAVE_AVX2_PATH)
+  if (has_avx2()) return scan_avx2(bytes, before, most, mark, marks);
+#endif
+#if defined(__SSE2__)
+  return scan_sse2(bytes, before, most, mark, marks);
+#elif defined(__aarch64__)
+  return scan_neon(bytes, before, most, mark, marks);
+#else
+  return scan_bytes(bytes, before, most, mark, marks);
+#endif
+}
+
+std::vector<LineScan> line_scans() {
+  std::vector<LineScan> scans;
+#if defined(QUIREL_HAVE_AVX2_PATH)
+  if (has_avx2()) scans.push_back(scan_avx2);
+#endif
+#if defined(__SSE2__)
+  scans.push_back(scan_sse2);
+#endif
+#if defined(__aarch64__)
+  scans.push_back(scan_neon);
+#endif
+  scans.push_back(scan_bytes);
+  return scans;
+}
+
+std::size_t start_of_line(std::string_view bytes, std::size_t lines, const std::vector<MarkedByte>& marks) {
+  // From the last mark on a line up to the one wanted, where its line begins.
+  auto after = std::upper_bound(marks.begin(), marks.end(), lines,
+                                [](std::size_t wanted, const MarkedByte& m) { return wanted < m.line; });
+  std::size_t line = 0, at = 0;
+  if (after != marks.begin()) {
+    line = std::prev(after)->line;
+    at = std::prev(after)->line_start;
+  }
+  for (; line < lines; ++line) {
+    const void* lf = std::memchr(bytes.data() + at, '\n', bytes.size() - at);
+    if (!lf) return bytes.size();
+    at = static_cast<std::size_t>(static_cast<const char*>(lf) - bytes.data()) + 1;
+  }
+  return at;
+}
 
 std::size_t find_either(std::string_view bytes, char a, char b) {
 #if defined(QUIREL_HAVE_AVX2_PATH)
@@ -155,29 +343,6 @@ std::size_t find_either(std::string_view bytes, char a, char b) {
   std::size_t limit = first_a ? static_cast<std::size_t>(static_cast<const char*>(first_a) - bytes.data()) : bytes.size();
   const void* first_b = std::memchr(bytes.data(), b, limit);
   return first_b ? static_cast<std::size_t>(static_cast<const char*>(first_b) - bytes.data()) : limit;
-}
-
-std::vector<LineStepCount> line_step_counts() {
-  std::vector<LineStepCount> counts;
-#if defined(QUIREL_HAVE_AVX2_PATH)
-  if (has_avx2()) counts.push_back(count_avx2);
-#endif
-#if defined(__SSE2__)
-  counts.push_back(count_sse2);
-#endif
-  counts.push_back(count_bytes);
-  return counts;
-}
-
-CountedLines count_line_steps(std::string_view bytes, char before, std::size_t most) {
-#if defined(QUIREL_HAVE_AVX2_PATH)
-  if (has_avx2()) return count_avx2(bytes, before, most);
-#endif
-#if defined(__SSE2__)
-  return count_sse2(bytes, before, most);
-#else
-  return count_bytes(bytes, before, most);
-#endif
 }
 
 }  // namespace quirel

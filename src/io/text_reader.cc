@@ -179,67 +179,13 @@ void TextReader::skip_line() {
   walk_line([](std::string_view) {});
 }
 
-namespace {
-
-// The start of the first line in [begin, end) that `mark` stops at, or end;
-// begin starts a line. A marked line whose end is not in view is taken as
-// one to stop at: no piece reaches past it anyway.
-const char* first_marked_line(const char* begin, const char* end, const TextReader::LineMark& mark) {
-  std::size_t from = mark.column;
-  const std::size_t size = static_cast<std::size_t>(end - begin);
-  while (from < size) {
-    const void* found = std::memchr(begin + from, mark.byte, size - from);
-    if (!found) break;
-    const char* hit = static_cast<const char*>(found);
-    const char* start = hit - mark.column;
-    if ((start == begin || start[-1] == '\n') && !std::memchr(start, '\n', mark.column)) {
-      const void* lf = std::memchr(hit, '\n', static_cast<std::size_t>(end - hit));
-      if (!lf) return start;
-      std::size_t n = static_cast<std::size_t>(static_cast<const char*>(lf) - start);
-      if (n > 0 && start[n - 1] == '\r') --n;
-      if (mark.stop(std::string_view(start, n))) return start;
-    }
-    from = static_cast<std::size_t>(hit - begin) + 1;
-  }
-  return end;
-}
-
-}  // namespace
-
-std::string_view TextReader::read_ahead_lines(std::size_t most, const LineMark* stop, std::size_t* count) const {
-  const char* begin = buffer_.data() + pos_;
-  const char* end = buffer_.data() + end_;
-  // Whole steps are counted at once while they hold fewer lines than are
-  // wanted, all in CR LF; this may stop inside a line.
-  CountedLines counted = count_line_steps(std::string_view(begin, static_cast<std::size_t>(end - begin)), '\n', most);
-  const char* p = begin + counted.bytes;
-  std::size_t lines = counted.lines;
-  // The rest line by line, up to a line end.
-  bool at_line_end = p == begin || p[-1] == '\n';
-  while (lines < most) {
-    const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
-    if (!nl) break;
-    const char* lf = static_cast<const char*>(nl);
-    if (lf == begin || lf[-1] != '\r') break;
-    p = lf + 1;
-    at_line_end = true;
-    ++lines;
-  }
-  // Back from inside a line to the end of the last one counted.
-  if (!at_line_end)
-    while (p > begin && p[-1] != '\n') --p;
-  // The lines to stop at are looked for among those counted only, so that
-  // `stop` is shown each line once however far the bytes in view reach; the
-  // piece then ends at the first, and holds the lines in front of it.
-  if (stop) {
-    const char* marked = first_marked_line(begin, p, *stop);
-    if (marked < p) {
-      p = marked;
-      lines = static_cast<std::size_t>(std::count(begin, p, '\n'));
-    }
-  }
-  *count = lines;
-  return std::string_view(begin, static_cast<std::size_t>(p - begin));
+std::string_view TextReader::read_ahead_lines(std::size_t most, char mark, std::vector<MarkedByte>* marks,
+                                              std::size_t* count) const {
+  const std::string_view view(buffer_.data() + pos_, end_ - pos_);
+  if (marks) marks->clear();
+  const ScannedLines scanned = scan_lines(view, '\n', most, mark, marks);
+  *count = scanned.lines;
+  return view.substr(0, scanned.bytes);
 }
 
 bool TextReader::read_line(std::string* line) {

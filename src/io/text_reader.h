@@ -5,13 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "io/byte_stream.h"
+#include "io/line_ends.h"
 
 namespace quirel {
 
@@ -80,20 +80,16 @@ class TextReader {
   // stream yields no character at all; *line is then left as it was.
   bool read_line(std::string* line);
 
-  // The lines to stop at: those with `byte` at `column` for which `stop`,
-  // shown the line without its line end, says so.
-  struct LineMark {
-    std::size_t column;
-    char byte;
-    std::function<bool(std::string_view line)> stop;
-  };
   // The next lines as they are already read, in one piece with their line
-  // ends: up to `most` of them, each ending in CR LF and none a line that
-  // `stop` (when given) marks. *count is how many; a line that ends in a LF
-  // alone, or whose end is not read yet, ends the piece. Reads nothing and
-  // consumes nothing; take the piece with skip_read(). Call it at the start
-  // of a line.
-  std::string_view read_ahead_lines(std::size_t most, const LineMark* stop, std::size_t* count) const;
+  // ends: up to `most` of them, each ending in CR LF. *count is how many; a
+  // line that ends in a LF alone, or whose end is not read yet, ends the
+  // piece. Every `mark` byte on those lines is noted in *marks (emptied
+  // first) when given, so that a caller finds the lines worth a look without
+  // going through the piece again. Reads nothing and consumes nothing; take
+  // the piece, or a start of it that ends at a line end, with skip_read().
+  // Call it at the start of a line.
+  std::string_view read_ahead_lines(std::size_t most, char mark, std::vector<MarkedByte>* marks,
+                                    std::size_t* count) const;
   // Consumes `bytes` bytes of a piece that read_ahead_lines() showed.
   void skip_read(std::size_t bytes) {
     pos_ += bytes;

@@ -1,5 +1,9 @@
 #include "newspaper/article_date.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 #include "newspaper/layout.h"
 #include "text/calendar.h"
 #include "text/string_helpers.h"
@@ -26,6 +30,22 @@ bool take_number(std::string_view* text, std::size_t fewest, std::size_t most, i
   return true;
 }
 
+// The first byte from `i` on that is no rule (═), or the size of `line`: the
+// rules of a box top are looked through eight at a time.
+std::size_t past_rules(std::string_view line, std::size_t i) {
+  constexpr std::uint64_t rules = 0x0101010101010101u * static_cast<unsigned char>(layout::rule);
+  for (; i + 8 <= line.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, line.data() + i, 8);
+    if (const std::uint64_t other = word ^ rules)
+      return i + static_cast<std::size_t>(std::endian::native == std::endian::little ? std::countr_zero(other)
+                                                                                      : std::countl_zero(other)) /
+                     8;
+  }
+  while (i < line.size() && line[i] == layout::rule) ++i;
+  return i;
+}
+
 bool take_hyphen(std::string_view* text) {
   if (text->empty() || text->front() != '-') return false;
   text->remove_prefix(1);
@@ -40,7 +60,7 @@ bool is_box_top(std::string_view line) {
     if (i >= line.size() || line[i] != ' ') return false;
   if (i >= line.size() || line[i++] != layout::top_left) return false;
   std::size_t first_rule = i;
-  while (i < line.size() && line[i] == layout::rule) ++i;
+  i = past_rules(line, i);
   if (i == first_rule) return false;
   if (i >= line.size() || line[i++] != layout::top_right) return false;
   return line.substr(i).starts_with("  ") && line.substr(i + 2).starts_with(layout::date_marker);

@@ -273,25 +273,18 @@ void PairReader::skip() {
   if (pair_.colour.present()) colour_->skip_line();
 }
 
-namespace {
-
-// The line ends from `from` up to `to`.
-std::size_t lines_between(const char* from, const char* to) {
-  const std::string_view bytes(from, static_cast<std::size_t>(to - from));
-  const CountedLines steps = count_line_steps(bytes, '\n', SIZE_MAX);
-  return steps.lines + static_cast<std::size_t>(std::count(bytes.begin() + steps.bytes, bytes.end(), '\n'));
-}
-
-}  // namespace
-
 // True when the colour line `line` is a box top once its sequences are
 // left out. QUIREL's own colours (ESC "[", digits and ";", "m") are left out
 // here at once; a line with any other ESC goes through the sequence reader.
 bool PairReader::colour_box_top(std::string_view line) {
   char room[256];
   std::size_t n = 0;
-  for (std::size_t i = 0; i < line.size() && n < sizeof room; ++i) {
+  // A box top is told by its text up to "Date: " after the first ╗.
+  std::size_t enough = sizeof room;
+  for (std::size_t i = 0; i < line.size() && n < enough; ++i) {
     if (line[i] != layout::escape) {
+      if (line[i] == layout::top_right && enough == sizeof room)
+        enough = std::min(enough, n + 1 + 2 + layout::date_marker.size());
       room[n++] = line[i];
       continue;
     }
@@ -313,68 +306,70 @@ bool PairReader::colour_box_top(std::string_view line) {
   return is_box_top(std::string_view(room, n));
 }
 
-// A colour box top is found by its ╔, which is rare in other lines; its
-// line is then read as next() reads it, up to as much as next() shows.
-bool PairReader::box_tops_in_step(std::string_view plain, const std::vector<const char*>& plain_tops,
-                                  std::string_view colour) {
-  const char* plain_end = plain.data() + plain.size();
-  std::size_t next = 0;
-  const char* plain_from = plain.data();
-  const char* colour_from = colour.data();
-  std::size_t plain_line = 0, colour_line = 0;
-  const char* at = colour.data();
-  const char* end = colour.data() + colour.size();
-  while (at < end) {
-    const void* found = std::memchr(at, layout::top_left, static_cast<std::size_t>(end - at));
-    if (!found) break;
-    const char* hit = static_cast<const char*>(found);
-    const char* start = hit;
-    while (start > colour.data() && start[-1] != '\n') --start;
-    const char* lf = static_cast<const char*>(std::memchr(hit, '\n', static_cast<std::size_t>(end - hit)));
-    const char* line_end = lf ? lf : end;
-    std::string_view line(start, std::min<std::size_t>(static_cast<std::size_t>(line_end - start),
-                                                       TextReader::line_start_limit));
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    // Six blanks stand in front of the ╔ of a box top.
-    if (hit - start >= static_cast<std::ptrdiff_t>(layout::box_indent) && colour_box_top(line)) {
-      if (next == plain_tops.size() || plain_tops[next] >= plain_end) return false;
-      colour_line += lines_between(colour_from, start);
-      plain_line += lines_between(plain_from, plain_tops[next]);
-      colour_from = start;
-      plain_from = plain_tops[next++];
-      if (colour_line != plain_line) return false;
-    }
-    at = line_end;
-  }
-  return next == plain_tops.size() || plain_tops[next] >= plain_end;
+namespace {
+
+// The line that begins at `start` in `piece`, without its line end, and at
+// most `limit` bytes of it.
+std::string_view line_at(std::string_view piece, std::size_t start, std::size_t from, std::size_t limit) {
+  std::size_t end = piece.find('\n', from);
+  if (end == std::string_view::npos) end = piece.size();
+  std::string_view line = piece.substr(start, end - start);
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  return line.substr(0, limit);
 }
+
+}  // namespace
 
 long PairReader::copy_run(TextWriter* plain_out, TextWriter* colour_out,
                           const std::function<bool(std::string_view box_top)>& stop, long* box_tops, bool* apart) {
   *box_tops = 0;
   *apart = false;
   if (title_lines_left_ > 0 || pair_.number == 0) return 0;
-  std::vector<const char*> passed;  // where the box tops the run went by begin
-  const TextReader::LineMark article_start{layout::box_indent, layout::top_left,
-                                           [&stop, &passed](std::string_view line) {
-                                             if (!is_box_top(line)) return false;
-                                             if (stop(line)) return true;
-                                             passed.push_back(line.data());
-                                             return false;
-                                           }};
   // The colour newspaper's lines are the longer: what it has in view is
-  // mostly what limits a run, and the plain one is then counted only once.
-  std::size_t plain_lines = 0, colour_lines = 0;
-  std::string_view colour = colour_->read_ahead_lines(SIZE_MAX, nullptr, &colour_lines);
+  // mostly what limits a run, and the plain one is then scanned only as far.
+  // Each scan notes the ╔ on its lines, which a box top has in both.
+  std::size_t colour_lines = 0, plain_lines = 0;
+  std::string_view colour = colour_->read_ahead_lines(SIZE_MAX, layout::top_left, &colour_marks_, &colour_lines);
   if (colour_lines == 0) return 0;
-  std::string_view plain = plain_->read_ahead_lines(colour_lines, &article_start, &plain_lines);
+  std::string_view plain = plain_->read_ahead_lines(colour_lines, layout::top_left, &plain_marks_, &plain_lines);
   if (plain_lines == 0) return 0;
-  if (plain_lines < colour_lines) colour = colour_->read_ahead_lines(plain_lines, nullptr, &colour_lines);
-  if (!box_tops_in_step(plain, passed, colour)) {
+  // The plain box tops, each shown to `stop` once; the run ends before the
+  // one it stops at.
+  run_tops_.clear();
+  for (const MarkedByte& mark : plain_marks_) {
+    if (mark.at - mark.line_start != layout::box_indent) continue;
+    const std::string_view line = line_at(plain, mark.line_start, mark.at, std::string_view::npos);
+    if (!is_box_top(line)) continue;
+    if (stop(line)) {
+      plain_lines = mark.line;
+      plain = plain.substr(0, mark.line_start);
+      break;
+    }
+    run_tops_.push_back(mark.line);
+  }
+  if (plain_lines == 0) return 0;
+  if (plain_lines < colour_lines) colour = colour.substr(0, start_of_line(colour, plain_lines, colour_marks_));
+  // The colour box tops among those lines must stand where the plain ones
+  // do. A colour box top is found by its ╔, which is rare in other lines;
+  // its line is then read as next() reads it, up to as much as next() shows.
+  std::size_t matched = 0;
+  std::size_t looked_at = SIZE_MAX;  // the line start of the last colour line looked at
+  for (const MarkedByte& mark : colour_marks_) {
+    if (mark.line >= plain_lines) break;
+    if (mark.line_start == looked_at || mark.at - mark.line_start < layout::box_indent) continue;
+    looked_at = mark.line_start;
+    if (!colour_box_top(line_at(colour, mark.line_start, mark.at, TextReader::line_start_limit))) continue;
+    if (matched == run_tops_.size() || run_tops_[matched] != mark.line) {
+      *apart = true;
+      return 0;
+    }
+    ++matched;
+  }
+  if (matched != run_tops_.size()) {
     *apart = true;
     return 0;
   }
-  for (const char* top : passed) *box_tops += top < plain.data() + plain.size();
+  *box_tops = static_cast<long>(run_tops_.size());
   plain_before_ = kind_of_last(plain, false, &plain_top_);
   colour_before_ = kind_of_last(colour, true, &colour_top_);
   plain_out->write_raw(plain);

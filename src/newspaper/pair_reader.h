@@ -140,7 +140,6 @@ class PairReader {
  private:
   void classify(std::string_view start, bool plain, NewspaperLine* line);
   bool colour_box_top(std::string_view line);
-  bool box_tops_in_step(std::string_view plain, const std::vector<const char*>& plain_tops, std::string_view colour);
 
   TextReader* plain_;
   TextReader* colour_;
@@ -149,6 +148,8 @@ class PairReader {
   std::string_view colour_start_;  // the colour line's start as written
   std::size_t plain_shown_ = 0, colour_shown_ = 0;  // bytes of the lines' starts in view
   std::string run_text_;       // a colour line's text in a run, without sequences
+  std::vector<MarkedByte> plain_marks_, colour_marks_;  // the ╔ of a run's lines
+  std::vector<std::size_t> run_tops_;                  // the lines of a run's plain box tops
   long title_lines_left_ = 0;  // of the title block, as the plain newspaper has it
   // Of each newspaper: the kind of the line above, and the last box top.
   LineKind plain_before_ = LineKind::none, colour_before_ = LineKind::none;

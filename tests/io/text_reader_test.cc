@@ -292,28 +292,21 @@ TEST(TextReader, LongLineWithoutLineEndPutsTheStreamAtItsEnd) {
 
 
 // The lines that read_ahead_lines() must show, worked out one line at a time
-// from the bytes in view.
-std::string_view lines_one_by_one(std::string_view view, std::size_t most, const TextReader::LineMark* stop,
+// from the bytes in view, with the ╔ on them.
+std::string_view lines_one_by_one(std::string_view view, std::size_t most, std::vector<MarkedByte>* marks,
                                   std::size_t* count) {
   std::size_t p = 0, lines = 0;
   while (lines < most) {
     std::size_t lf = view.find('\n', p);
     if (lf == std::string_view::npos || lf == p || view[lf - 1] != '\r') break;
-    std::string_view line = view.substr(p, lf - 1 - p);
-    if (stop && line.size() > stop->column && line[stop->column] == stop->byte && stop->stop(line)) break;
+    for (std::size_t at = p; at < lf; ++at)
+      if (view[at] == '\xC9') marks->push_back(MarkedByte{at, lines, p});
     p = lf + 1;
     ++lines;
   }
   *count = lines;
   return view.substr(0, p);
 }
-
-bool six_blanks_first(std::string_view line) { return line.starts_with("      "); }
-
-bool any_line(std::string_view) { return true; }
-
-const TextReader::LineMark marked_by_six_blanks{6, '\xC9', six_blanks_first};
-const TextReader::LineMark marked_at_two{2, '\xC9', any_line};
 
 // Random lines: mostly short and in CR LF, some long, some ending in a LF
 // alone, some with the mark at its column or elsewhere.
@@ -352,18 +345,23 @@ TEST(TextReader, ReadAheadShowsTheLinesALineByLineReadingGives) {
       if (line_end == std::string::npos || line_end >= view_end) break;
       const std::string_view view = std::string_view(raw).substr(offset, view_end - offset);
       const std::string where = "round " + std::to_string(round) + ", offset " + std::to_string(offset);
-      for (const TextReader::LineMark* stop :
-           {&marked_by_six_blanks, &marked_at_two, static_cast<const TextReader::LineMark*>(nullptr)}) {
-        for (std::size_t most : {SIZE_MAX, std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{40}}) {
-          std::size_t count = 0, want_count = 0;
-          std::string_view got = s.reader->read_ahead_lines(most, stop, &count);
-          std::string_view want = lines_one_by_one(view, most, stop, &want_count);
-          ASSERT_EQ(count, want_count) << where << ", most " << most;
-          ASSERT_TRUE(got == want) << where << ", most " << most;
+      for (std::size_t most : {SIZE_MAX, std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{40}}) {
+        std::size_t count = 0, want_count = 0;
+        std::vector<MarkedByte> marks(2), want_marks;
+        std::string_view got = s.reader->read_ahead_lines(most, '\xC9', &marks, &count);
+        std::string_view want = lines_one_by_one(view, most, &want_marks, &want_count);
+        ASSERT_EQ(count, want_count) << where << ", most " << most;
+        ASSERT_TRUE(got == want) << where << ", most " << most;
+        ASSERT_EQ(marks.size(), want_marks.size()) << where << ", most " << most;
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+          EXPECT_EQ(marks[i].at, want_marks[i].at) << where << ", most " << most << ", mark " << i;
+          EXPECT_EQ(marks[i].line, want_marks[i].line) << where << ", most " << most << ", mark " << i;
+          EXPECT_EQ(marks[i].line_start, want_marks[i].line_start) << where << ", most " << most << ", mark " << i;
         }
+        EXPECT_TRUE(s.reader->read_ahead_lines(most, '\xC9', nullptr, &count) == want) << where << ", most " << most;
       }
       std::size_t count = 0;
-      std::string_view piece = s.reader->read_ahead_lines(SIZE_MAX, &marked_by_six_blanks, &count);
+      std::string_view piece = s.reader->read_ahead_lines(SIZE_MAX, '\xC9', nullptr, &count);
       s.reader->skip_read(piece.size());
       offset += piece.size();
       if (count == 0) {
