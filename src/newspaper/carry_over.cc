@@ -12,10 +12,43 @@
 namespace quirel {
 namespace {
 
-// True when the box top is that of an article older than the days to keep.
-bool expired(std::string_view box_top, const NewsConfig& config, const Clock& clock) {
-  return article_age(box_top, clock()) > config.keep_days;
-}
+// Tells whether a box top is that of an article older than the days to
+// keep. The articles of one day follow each other, so the answer for the
+// last date read is kept: a date is read only up to the blank after it,
+// and nothing after that blank changes what it says.
+class Expiry {
+ public:
+  Expiry(const NewsConfig& config, const Clock& clock) : config_(config), clock_(clock) {}
+
+  bool operator()(std::string_view box_top) {
+    const LocalTime today = clock_();
+    const std::string_view date = date_part(box_top);
+    if (date.empty() || date != last_date_ || today.year != today_.year || today.month != today_.month ||
+        today.day != today_.day) {
+      last_date_.assign(date);
+      today_ = today;
+      expired_ = article_age(box_top, today) > config_.keep_days;
+    }
+    return expired_;
+  }
+
+ private:
+  // From the date marker up to the first blank after the date, or empty.
+  static std::string_view date_part(std::string_view box_top) {
+    const std::size_t marker = box_top.find(layout::date_marker);
+    if (marker == std::string_view::npos) return std::string_view();
+    std::size_t at = box_top.find_first_not_of(" \t", marker + layout::date_marker.size());
+    if (at == std::string_view::npos) return std::string_view();
+    at = box_top.find_first_of(" \t", at);
+    return box_top.substr(marker, at == std::string_view::npos ? std::string_view::npos : at - marker + 1);
+  }
+
+  const NewsConfig& config_;
+  const Clock& clock_;
+  std::string last_date_;
+  LocalTime today_{};
+  bool expired_ = false;
+};
 
 // The refusal of a pair out of step, once `old` has shown the line pair
 // where the two part: for an end, the rest of the newspaper that goes on is
@@ -78,6 +111,7 @@ Status carry_over_articles(const PageStreams& files, const NewsConfig& config, c
     return Status();
   }
   PairReader old(files.old_plain, files.old_colour);
+  Expiry expired(config, clock);
   PairStep step;
   long plain_title = 0, colour_title = 0;
   old.skip_title_block(&plain_title, &colour_title);
@@ -100,7 +134,7 @@ Status carry_over_articles(const PageStreams& files, const NewsConfig& config, c
   int seen = 0, in_run = 0;
   bool skipping = false;  // the lines of the article edited are left out
   auto stop_at = [&](std::string_view box_top) {
-    if (!newest_seen || expired(box_top, config, clock)) return true;
+    if (!newest_seen || expired(box_top)) return true;
     if (edit && !edit->found && seen + in_run + 1 == edit->number) return true;
     ++in_run;
     return false;
@@ -128,10 +162,10 @@ Status carry_over_articles(const PageStreams& files, const NewsConfig& config, c
     }
     const NewspaperLine& plain = old.pair().plain;
     const NewspaperLine& colour = old.pair().colour;
-    const bool plain_expired = plain.starts_article() && expired(plain.text, config, clock);
+    const bool plain_expired = plain.starts_article() && expired(plain.text);
     // Where the plain newspaper has ended, the colour one's box top is the
     // expiry point.
-    const bool colour_expired = !plain.present() && colour.starts_article() && expired(colour.text, config, clock);
+    const bool colour_expired = !plain.present() && colour.starts_article() && expired(colour.text);
     step.take(step_line(plain, plain_expired), step_line(colour, colour_expired));
     if (step.fault()) return refuse(&old, step, config, out_of_step);
     if (plain.starts_article() && !newest_seen) {
@@ -192,7 +226,7 @@ Status carry_over_articles(const PageStreams& files, const NewsConfig& config, c
       break;
     }
     const NewspaperLine& rest = old.pair().plain.present() ? old.pair().plain : old.pair().colour;
-    const bool rest_expired = rest.starts_article() && expired(rest.text, config, clock);
+    const bool rest_expired = rest.starts_article() && expired(rest.text);
     step.take(step_line(old.pair().plain, rest_expired), step_line(old.pair().colour, rest_expired));
     if (!step.done()) old.skip();
   }

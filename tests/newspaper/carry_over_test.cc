@@ -192,6 +192,28 @@ TEST(CarryOver, DropsTheFirstExpiredArticleAndEverythingBelowIt) {
   });
 }
 
+// Each box top is held against the clock as it reads then: a run that goes
+// past midnight drops an article of the same date as one it kept.
+TEST(CarryOver, EachBoxTopIsAgedByTheClockWhenItIsRead) {
+  const Newspaper old = Newspaper().title(false).article("5-18-91", "First").article("5-18-91", "Second");
+  for (bool by_lines : {false, true}) {
+    testing::PairFixture pair;
+    pair.old_pair(old.plain_bytes(), old.colour_bytes());
+    int asked = 0;
+    // 14 days old for the first box top, 15 from the second on.
+    const Clock clock = [&asked] {
+      return ++asked <= 1 ? LocalTime{1991, 6, 1, 23, 59, 59} : LocalTime{1991, 6, 2, 0, 0, 0};
+    };
+    ArticleEdit recolour;
+    recolour.recolour = by_lines;  // reads line pair by line pair instead of in runs
+    ASSERT_TRUE(carry_over_articles(pair.streams(), config_with(14, false), clock, pair.progress(), nullptr, nullptr,
+                                    nullptr, by_lines ? &recolour : nullptr)
+                    .ok());
+    EXPECT_TRUE(same_bytes(pair.plain(), Newspaper::bytes(Newspaper().article("5-18-91", "First").plain, false, "")))
+        << "by lines " << by_lines;
+  }
+}
+
 TEST(CarryOver, ReportsTheArticlesCarriedAndTheDateOfTheFirstDropped) {
   struct Reported {
     const char* name;
