@@ -15,7 +15,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <map>
 #include <cstdlib>
 #include <optional>
@@ -278,6 +282,69 @@ void facts_from(const struct stat& st, FileFacts* facts) {
   facts->file = file_identity(st);
 }
 
+// Starts the kernel's write-back of files on a thread of its own: queueing
+// the blocks to the disk is processor work that would otherwise hold up the
+// copying, and on a machine with a second core it goes on meanwhile. Only a
+// hint, as start_writeback() is; a file's hints are done with before it is
+// synced or closed, so that none reaches a file number used again.
+class WritebackThread {
+ public:
+  ~WritebackThread() {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      if (!thread_.joinable()) return;
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+  }
+
+  void start(int fd) {
+    std::lock_guard<std::mutex> hold(mutex_);
+    if (!thread_.joinable()) {
+      // No signal is taken on the thread: the run's own stop flag and the
+      // reads it interrupts belong to the main thread.
+      sigset_t all, before;
+      sigfillset(&all);
+      pthread_sigmask(SIG_SETMASK, &all, &before);
+      thread_ = std::thread([this] { work(); });
+      pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    }
+    if (std::find(queue_.begin(), queue_.end(), fd) != queue_.end()) return;
+    queue_.push_back(fd);
+    wake_.notify_one();
+  }
+
+  // Waits until no hint for `fd` is queued or being done.
+  void settle(int fd) {
+    std::unique_lock<std::mutex> hold(mutex_);
+    done_.wait(hold, [&] { return busy_ != fd && std::find(queue_.begin(), queue_.end(), fd) == queue_.end(); });
+  }
+
+ private:
+  void work() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    for (;;) {
+      wake_.wait(hold, [&] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;
+      busy_ = queue_.front();
+      queue_.pop_front();
+      hold.unlock();
+      sync_file_range(busy_, 0, 0, SYNC_FILE_RANGE_WRITE);
+      hold.lock();
+      busy_ = -1;
+      done_.notify_all();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  std::deque<int> queue_;
+  int busy_ = -1;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
 class PosixEnv : public Env {
  public:
   // SIGIO is what breaking a read lease would send (open_untrusted takes one
@@ -356,14 +423,16 @@ class PosixEnv : public Env {
     return write_all_two(file, first, second);
   }
 
-  void start_writeback(FileId file) override { sync_file_range(file, 0, 0, SYNC_FILE_RANGE_WRITE); }
+  void start_writeback(FileId file) override { writeback_.start(file); }
 
   Status sync(FileId file) override {
+    writeback_.settle(file);
     if (fsync(file) != 0 && !nothing_to_sync(errno)) return from_errno(errno);
     return Status();
   }
 
   Status close(FileId file) override {
+    writeback_.settle(file);
     if (::close(file) != 0 && errno != EINTR) return from_errno(errno);
     return Status();
   }
@@ -746,6 +815,7 @@ class PosixEnv : public Env {
   Status stdout_status_;      // the first failed write of standard output
   bool stdout_closed_ = false;
   LocalTime now_{};
+  WritebackThread writeback_;
 };
 
 }  // namespace

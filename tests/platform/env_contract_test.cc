@@ -541,6 +541,30 @@ TEST_P(EnvContract, WritesLandInOrderAndSyncKeepsThem) {
   EXPECT_TRUE(env->sync_parent(at("OUT")).ok());
 }
 
+// Write-back is only a hint, which may still be under way as the writing
+// goes on, and as a file is synced or closed and its number given to the
+// next file: every file still holds what was written to it, in order.
+TEST_P(EnvContract, WriteBackHintsLeaveEveryFileWhole) {
+  const std::string block(256 * 1024, 'b');
+  for (int round = 0; round < 6; ++round) {
+    const std::string name = at("HINTED" + std::to_string(round));
+    FileId file = no_file;
+    ASSERT_TRUE(env->create(name, &file).ok());
+    std::string written;
+    for (int piece = 0; piece < 4; ++piece) {
+      const std::string bytes = std::to_string(round) + block + std::to_string(piece);
+      ASSERT_TRUE(env->write(file, bytes).ok());
+      written += bytes;
+      env->start_writeback(file);
+    }
+    if (round % 2) {
+      ASSERT_TRUE(env->sync(file).ok());
+    }
+    ASSERT_TRUE(env->close(file).ok());
+    EXPECT_TRUE(read_all(name) == written) << "round " << round;
+  }
+}
+
 TEST_P(EnvContract, AHandleDoesOnlyWhatItWasOpenedFor) {
   make_file(at("A"), "bytes");
   FileId in = no_file;
