@@ -302,6 +302,13 @@ class WritebackThread {
   void start(int fd) {
     std::lock_guard<std::mutex> hold(mutex_);
     if (!thread_.joinable()) {
+      // A newspaper of a few MiB is queued at once, as a thread would cost
+      // more than it saves.
+      struct stat st;
+      if (fstat(fd, &st) == 0 && st.st_size < thread_from) {
+        sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+        return;
+      }
       // No signal is taken on the thread: the run's own stop flag and the
       // reads it interrupts belong to the main thread.
       sigset_t all, before;
@@ -322,6 +329,8 @@ class WritebackThread {
   }
 
  private:
+  static constexpr off_t thread_from = 8 * 1024 * 1024;
+
   void work() {
     std::unique_lock<std::mutex> hold(mutex_);
     for (;;) {

@@ -543,10 +543,11 @@ TEST_P(EnvContract, WritesLandInOrderAndSyncKeepsThem) {
 
 // Write-back is only a hint, which may still be under way as the writing
 // goes on, and as a file is synced or closed and its number given to the
-// next file: every file still holds what was written to it, in order.
+// next file: every file still holds what was written to it, in order. The
+// files grow past the size from which the real Env hints on a thread.
 TEST_P(EnvContract, WriteBackHintsLeaveEveryFileWhole) {
-  const std::string block(256 * 1024, 'b');
-  for (int round = 0; round < 6; ++round) {
+  const std::string block(3 * 1024 * 1024, 'b');
+  for (int round = 0; round < 4; ++round) {
     const std::string name = at("HINTED" + std::to_string(round));
     FileId file = no_file;
     ASSERT_TRUE(env->create(name, &file).ok());
