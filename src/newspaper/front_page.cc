@@ -53,27 +53,28 @@ void write_box(const PageStreams& files, const NewsConfig& config, const std::fu
   cut_at_newline(&headline);
   if (headline_out) *headline_out = headline;
 
+  using layout::ColouredLine;
   TextWriter* plain = files.new_plain;
   TextWriter* colour = files.new_colour;
-  const std::string box = layout::colour_prefix(config.box);
   const std::string indent(layout::box_indent, ' ');
   const std::string span = rules(headline.size() + 2);  // "═", L × "═", "═"
 
   std::string top = indent + layout::top_left + span + layout::top_right;
-  colour->write(box + top + layout::colour_prefix(config.date_line) + colour_stamps());
+  colour->write(layout::colour_line(ColouredLine::box_top, top + colour_stamps(), config));
   colour->end_line();
   plain->write(top + plain_stamps());
   plain->end_line();
 
   const std::string lead = rules(layout::middle_lead_rules) + layout::middle_left;
   const std::string tail = layout::middle_right + rules(1 + layout::trailing_rules(headline.size()));
-  colour->write(box + lead + layout::colour_prefix(config.headline) + " " + headline + " " + box + tail);
+  const std::string middle = lead + " " + headline + " " + tail;
+  colour->write(layout::colour_line(ColouredLine::headline, middle, config, headline.size()));
   colour->end_line();
-  plain->write(lead + " " + headline + " " + tail);
+  plain->write(middle);
   plain->end_line();
 
   std::string bottom = indent + layout::bottom_left + span + layout::bottom_right;
-  colour->write(box + bottom);
+  colour->write(layout::colour_line(ColouredLine::box_bottom, bottom, config));
   colour->end_line();
   plain->write(bottom);
   plain->end_line();
@@ -99,7 +100,7 @@ void write_body(const PageStreams& files, const NewsConfig& config, const Progre
   TextReader* article = files.article;
   TextWriter* plain = files.new_plain;
   TextWriter* colour = files.new_colour;
-  const std::string prefix = layout::colour_prefix(config.body);
+  using layout::ColouredLine;
   std::string line;
   // A failed read ends the body as the article's end does; the caller tells
   // the two apart.
@@ -112,13 +113,12 @@ void write_body(const PageStreams& files, const NewsConfig& config, const Progre
     // the next run's carry-over, and its old date would drop everything
     // below it.
     if (is_box_top(line)) line[0] = layout::no_break_space;
-    colour->write(prefix);
-    colour->write(line);
+    colour->write(layout::colour_line(ColouredLine::body, line, config));
     colour->end_line();
     plain->write(line);
     plain->end_line();
   }
-  colour->write(prefix);
+  colour->write(layout::colour_line(ColouredLine::body, {}, config));
   colour->end_line();
   colour->end_line();
   plain->end_line();

@@ -58,4 +58,23 @@ inline constexpr std::size_t trailing_rules(std::size_t length) { return 67 - le
 // ESC "[4" background "m" ESC "[3" foreground "m".
 std::string colour_prefix(const ColourPair& pair);
 
+// The bytes of the colour prefix that begins `line`, a digit for each
+// colour as a run writes them (0 to 9); 0 when the line begins otherwise.
+std::size_t colour_prefix_size(std::string_view line);
+
+// The lines of the colour newspaper that a run writes in its own colours.
+enum class ColouredLine { box_top, headline, box_bottom, body };
+
+// The colour line a run writes with `config`'s colours around `text`, the
+// line as the plain newspaper holds it. A box top takes the box's colours,
+// and the date's from the two blanks before "Date: "; the box's middle line,
+// for a headline of `headline_size` characters, the box's, the headline's
+// from the blank before it, and the box's again from the "╠" after it; a
+// box bottom the box's. A body line is the body's colours and `text` as the
+// article has it, its own sequences included; with no text it is the line
+// of colours alone that ends a body. The writers, the recolour and the
+// repair all colour a line through this one function.
+std::string colour_line(ColouredLine line, std::string_view text, const NewsConfig& config,
+                        std::size_t headline_size = 0);
+
 }  // namespace quirel::layout

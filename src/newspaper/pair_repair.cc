@@ -89,13 +89,7 @@ std::vector<RebuiltKind> kinds_of(const Paper& paper) {
 }
 
 // A colour line without the colours a run puts before it, when it has them.
-std::string_view without_prefix(std::string_view line) {
-  auto digit = [&](std::size_t at) { return line[at] >= '0' && line[at] <= '7'; };
-  if (line.size() >= 10 && line.substr(0, 3) == "\x1B[4" && digit(3) && line.substr(4, 4) == "m\x1B[3" && digit(8) &&
-      line[9] == 'm')
-    return line.substr(10);
-  return line;
-}
+std::string_view without_prefix(std::string_view line) { return line.substr(layout::colour_prefix_size(line)); }
 
 std::string plain_line_for(RebuiltKind kind, std::string_view colour, std::string_view text) {
   switch (kind) {
@@ -108,28 +102,20 @@ std::string plain_line_for(RebuiltKind kind, std::string_view colour, std::strin
 }  // namespace
 
 std::string colour_line_for(RebuiltKind kind, std::string_view plain, const NewsConfig& config,
-                            std::string_view old_colour) {
-  const std::string box = layout::colour_prefix(config.box);
+                            std::string_view old_colour, std::size_t headline_size) {
+  using layout::ColouredLine;
   switch (kind) {
     case RebuiltKind::as_is: return std::string(plain);
     case RebuiltKind::clear_screen: return std::string(layout::colour_clear_screen);
-    case RebuiltKind::box_top: {
-      const std::size_t stamps = plain.find(layout::date_marker) - 2;
-      return box + std::string(plain.substr(0, stamps)) + layout::colour_prefix(config.date_line) +
-             std::string(plain.substr(stamps));
-    }
-    case RebuiltKind::headline: {
-      const std::size_t lead = layout::middle_lead_rules + 1, tail = plain.rfind(layout::middle_right);
-      return box + std::string(plain.substr(0, lead)) + layout::colour_prefix(config.headline) +
-             std::string(plain.substr(lead, tail - lead)) + box + std::string(plain.substr(tail));
-    }
-    case RebuiltKind::box_bottom: return box + std::string(plain);
-    case RebuiltKind::spacing: return layout::colour_prefix(config.body);
+    case RebuiltKind::box_top: return layout::colour_line(ColouredLine::box_top, plain, config);
+    case RebuiltKind::headline: return layout::colour_line(ColouredLine::headline, plain, config, headline_size);
+    case RebuiltKind::box_bottom: return layout::colour_line(ColouredLine::box_bottom, plain, config);
+    case RebuiltKind::spacing: return layout::colour_line(ColouredLine::body, {}, config);
     case RebuiltKind::body: {
       // Sequences of the article's own that only the colour line holds stay.
       const std::string_view own = without_prefix(old_colour);
       const bool kept = own != plain && ansi::visible_text(own) == ansi::visible_text(plain);
-      return layout::colour_prefix(config.body) + std::string(kept ? own : plain);
+      return layout::colour_line(ColouredLine::body, kept ? own : plain, config);
     }
     case RebuiltKind::end_mark: return std::string(layout::end_mark_prefix) + layout::end_mark;
   }
@@ -165,7 +151,9 @@ Status repair_pair(const PageStreams& files, const NewsConfig& config, RepairOut
   for (std::size_t i = 0; i < reference.lines.size(); ++i) {
     const std::string& line = reference.lines[i];
     const std::string old = i < replaced.lines.size() ? replaced.lines[i] : std::string();
-    rebuilt.lines.push_back(from_plain ? colour_line_for(kinds[i], line, config, old)
+    const std::size_t headline =
+        kinds[i] == RebuiltKind::headline ? box_headline(reference.text[i - 1], reference.text[i])->size() : 0;
+    rebuilt.lines.push_back(from_plain ? colour_line_for(kinds[i], line, config, old, headline)
                                        : plain_line_for(kinds[i], line, reference.text[i]));
     rebuilt.text.push_back(reference.text[i]);
     outcome->articles += kinds[i] == RebuiltKind::box_top;

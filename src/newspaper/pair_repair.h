@@ -25,12 +25,14 @@ struct RepairOutcome {
 };
 
 // The colour line a run writes for the plain line `plain`, of the kind
-// `kind` gives (see pair_reader.h), with `config`'s colours; `old_colour`
-// is the colour newspaper's line at the same place (empty for none): a body
-// line whose text it carries keeps its own sequences.
+// `kind` gives (see pair_reader.h), with `config`'s colours
+// (layout::colour_line); `old_colour` is the colour newspaper's line at the
+// same place (empty for none): a body line whose text it carries keeps its
+// own sequences. A headline line holds a headline of `headline_size`
+// characters, as box_headline finds it.
 enum class RebuiltKind { as_is, clear_screen, box_top, headline, box_bottom, spacing, body, end_mark };
 std::string colour_line_for(RebuiltKind kind, std::string_view plain, const NewsConfig& config,
-                            std::string_view old_colour = {});
+                            std::string_view old_colour = {}, std::size_t headline_size = 0);
 
 // Reads the old newspapers of `files` (either may be absent), and writes to
 // the new ones the reference as it is and the other rebuilt from it. With

@@ -116,6 +116,26 @@ TEST(PairRepair, TheColourNewspaperIsRebuiltWithTodaysColours) {
   EXPECT_EQ(got.outcome.lines, lines);
 }
 
+// Colours 8 and 9 (the terminal's default) are QUIREL's own like 0 to 7:
+// a rebuild neither writes them twice in the colour newspaper nor carries
+// them into the plain one.
+TEST(PairRepair, APairInTheDefaultColoursIsRebuiltAsARunWritesIt) {
+  for (std::int16_t colour : {8, 9}) {
+    NewsConfig config = colours(colour, false);
+    config.body = {colour, colour};
+    const Pair clean = clean_run(config);
+    const std::string half_colour = clean.colour.substr(0, clean.colour.size() / 2);
+    const std::string half_plain = clean.plain.substr(0, clean.plain.size() / 2);
+    for (const auto& [plain, colour_paper] : {std::pair{&clean.plain, &half_colour}, {&half_plain, &clean.colour}}) {
+      SCOPED_TRACE("colour " + std::to_string(colour) + (plain == &half_plain ? ", NEWS.BBS cut" : ", NEWS.CLR cut"));
+      const Repaired got = repair(plain, colour_paper, config);
+      EXPECT_EQ(got.written.plain, clean.plain);
+      EXPECT_EQ(got.written.colour, clean.colour);
+      EXPECT_EQ(got.outcome.kept, "");
+    }
+  }
+}
+
 TEST(PairRepair, AColourLineKeepsTheArticlesOwnSequencesWhereOnlyTheColourFileHasThem) {
   const NewsConfig config = colours(4, false);
   EXPECT_EQ(colour_line_for(RebuiltKind::body, "plain word", config, "\x1B[40m\x1B[31mplain \x1B[1mword"),
