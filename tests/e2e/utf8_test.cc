@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "e2e/harness.h"
+#include "text/utf16_bytes.h"
 
 namespace quirel::e2e {
 namespace {
@@ -135,28 +136,10 @@ TEST(E2EUtf8, CodePage437AndAsciiArticlesAreTakenByteForByte) {
 // gives. A file that is not text in a known form is refused.
 TEST(E2EUtf8, Utf16ArticlesArePostedAsTheirUtf8FormAndOtherFilesRefused) {
   const std::string utf8 = read_source_file("examples/article-utf8.txt");
-  std::u16string text;
-  for (std::size_t i = 0; i < utf8.size();) {
-    unsigned char c = static_cast<unsigned char>(utf8[i]);
-    int length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    char32_t code = length == 1 ? c : c & (0x7F >> length);
-    for (int k = 1; k < length; ++k) code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-    i += static_cast<std::size_t>(length);
-    if (code >= 0x10000) {
-      text.push_back(static_cast<char16_t>(0xD800 + ((code - 0x10000) >> 10)));
-      text.push_back(static_cast<char16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-    } else {
-      text.push_back(static_cast<char16_t>(code));
-    }
-  }
+  const std::u16string text = testing::utf16_units(utf8);
   const Newspaper expected = post(utf8);
   for (bool big_endian : {false, true}) {
-    std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
-    for (char16_t unit : text) {
-      char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
-      bytes += big_endian ? std::string{high, low} : std::string{low, high};
-    }
-    Newspaper paper = post(bytes);
+    Newspaper paper = post(testing::utf16(text, big_endian));
     EXPECT_EQ(without_stamps(paper.plain), without_stamps(expected.plain))
         << (big_endian ? "big endian" : "little endian");
     EXPECT_EQ(without_stamps(paper.colour), without_stamps(expected.colour))

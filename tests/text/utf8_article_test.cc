@@ -4,11 +4,13 @@
 
 #include "pair/working_files.h"
 #include "platform/memory_env.h"
+#include "text/utf16_bytes.h"
 
 namespace quirel {
 namespace {
 
 using testing::MemoryEnv;
+using testing::utf16;
 
 // The article at `path` as its text stream delivers it, opened by
 // open_article; the stream closes its file as it goes.
@@ -105,18 +107,6 @@ TEST(Utf8Article, CheckDecidesAcrossBlocks) {
   check.feed("\x1A\xFF");
   EXPECT_TRUE(check.decided());
   EXPECT_TRUE(check.is_utf8());
-}
-
-// `text` in UTF-16, little or big endian, after its byte-order mark.
-std::string utf16(std::u16string_view text, bool big_endian, bool mark = true) {
-  std::string bytes;
-  auto put = [&](char16_t unit) {
-    char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
-    bytes += big_endian ? std::string{high, low} : std::string{low, high};
-  };
-  if (mark) put(u'\uFEFF');
-  for (char16_t unit : text) put(unit);
-  return bytes;
 }
 
 TEST(Utf8Article, Utf16WithItsByteOrderMarkIsConverted) {
