@@ -466,9 +466,9 @@ Status prepare_posted_folder(Env* env, const std::string& folder, const std::str
   // A posted folder this run makes has its name synced into incoming before
   // anything is moved into it; one that stood before the run is on the disk
   // as the old newspapers are, and costs no sync.
-  const bool made_before = env->exists(posted).ok();
-  if (status.ok()) status = env->make_directory_like(posted, folder).about(posted);
-  if (status.ok() && !made_before) status = env->sync_parent(posted).about(folder);
+  bool made = false;
+  if (status.ok()) status = env->make_directory_like(posted, folder, &made).about(posted);
+  if (status.ok() && made) status = env->sync_parent(posted).about(folder);
   if (status.ok()) status = env->check_writable(posted).about(posted);
   return status;
 }

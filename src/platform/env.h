@@ -145,8 +145,10 @@ class Env {
   // Makes folder `path` as make_directory does; one it makes gets the
   // permission bits (set-group-ID and sticky included), group and, where
   // this process may set it, owner of folder `model`, not the umask's. A
-  // folder already there is left as it is.
-  virtual Status make_directory_like(const std::string& path, const std::string& model) = 0;
+  // folder already there is left as it is. *made is true when this call
+  // made the folder (even if its attributes then failed), false when one
+  // was already there or none was made.
+  virtual Status make_directory_like(const std::string& path, const std::string& model, bool* made) = 0;
   // ok when files can be made in and removed from folder `path` (checked
   // without leaving a trace there, so that a watcher of the folder is not
   // set off), failed with the reason when not (a file there included),

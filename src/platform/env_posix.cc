@@ -354,6 +354,16 @@ class WritebackThread {
   std::thread thread_;
 };
 
+// What a mkdir that failed with `error` means: ok when a folder (or a link
+// to one) already stands at `path`, failed when anything else does or the
+// folder could not be made.
+Status folder_standing(const std::string& path, int error) {
+  struct stat st;
+  if (error == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Status();
+  if (error == EEXIST) return from_errno(ENOTDIR);
+  return from_errno(error);
+}
+
 class PosixEnv : public Env {
  public:
   // SIGIO is what breaking a read lease would send (open_untrusted takes one
@@ -571,17 +581,15 @@ class PosixEnv : public Env {
 
   Status make_directory(const std::string& path) override {
     if (::mkdir(path.c_str(), 0755) == 0) return Status();
-    int error = errno;
-    struct stat st;
-    if (error == EEXIST && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return Status();
-    if (error == EEXIST) return from_errno(ENOTDIR);
-    return from_errno(error);
+    return folder_standing(path, errno);
   }
 
-  Status make_directory_like(const std::string& path, const std::string& model) override {
+  Status make_directory_like(const std::string& path, const std::string& model, bool* made) override {
+    *made = false;
     struct stat like;
     if (stat(model.c_str(), &like) != 0) return from_errno(errno);
-    if (::mkdir(path.c_str(), 0700) != 0) return make_directory(path);
+    if (::mkdir(path.c_str(), 0700) != 0) return folder_standing(path, errno);
+    *made = true;
     int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return from_errno(errno);
     // The owner where this run may give it (root), else the group where the

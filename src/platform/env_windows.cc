@@ -560,20 +560,15 @@ class WindowsEnv : public Env {
   }
 
   Status make_directory(const std::string& path) override {
-    const std::wstring name = file_path(path);
-    if (CreateDirectoryW(name.c_str(), nullptr)) return Status();
-    DWORD error = GetLastError();
-    DWORD attributes = GetFileAttributesW(name.c_str());
-    if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & FILE_ATTRIBUTE_DIRECTORY))
-      return Status();
-    if (error == ERROR_ALREADY_EXISTS) return from_error(ERROR_DIRECTORY);
-    return from_error(error);
+    bool made = false;
+    return make_folder(path, &made);
   }
 
   // A new folder takes its access from the folder it is made in, which is
   // the model's own on Windows.
-  Status make_directory_like(const std::string& path, const std::string&) override { return make_directory(path); }
+  Status make_directory_like(const std::string& path, const std::string&, bool* made) override {
+    return make_folder(path, made);
+  }
 
   // Windows tells a folder's rights only through its access lists: a probe
   // file that the system removes as it is closed says it best.
@@ -884,6 +879,25 @@ class WindowsEnv : public Env {
   }
 
  private:
+  // Makes folder `path`; *made is true when this call made it. A folder
+  // already there (ERROR_ALREADY_EXISTS) is ok and not made; a file there
+  // is not a folder.
+  Status make_folder(const std::string& path, bool* made) {
+    *made = false;
+    const std::wstring name = file_path(path);
+    if (CreateDirectoryW(name.c_str(), nullptr)) {
+      *made = true;
+      return Status();
+    }
+    DWORD error = GetLastError();
+    DWORD attributes = GetFileAttributesW(name.c_str());
+    if (error == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      return Status();
+    if (error == ERROR_ALREADY_EXISTS) return from_error(ERROR_DIRECTORY);
+    return from_error(error);
+  }
+
   Status move(const std::string& from, const std::string& to, DWORD flags) {
     const std::wstring source = file_path(from), target = file_path(to);
     return retry_while_held(held_for_rename, [&] { return MoveFileExW(source.c_str(), target.c_str(), flags); });

@@ -34,14 +34,16 @@ TEST(SyncCount, APostOrARefreshSyncsTheCopiesTheMarkerAndTheFolderBeforeAndAfter
     bool links;
     std::vector<std::string> arguments;
     int linux, windows;
+    bool posted_stands = false;  // incoming/posted is there before the run
   } cases[] = {
       {"a post", "", true, {"a.txt"}, 5, 5},
       {"a refresh", "", true, {}, 5, 5},
       {"a post to newspapers named as ./NEWS.BBS", "./", true, {"a.txt"}, 5, 5},
       // The sync of the posted folder takes the article's move to the disk;
-      // the first, that of incoming, the posted folder's own name, once for
-      // every article of the run.
+      // on the run that makes the posted folder, a sync of incoming first
+      // takes its name there.
       {"a post from a folder", "", true, {"--post-from", "incoming"}, 7, 6},
+      {"a post from a folder whose posted folder stands", "", true, {"--post-from", "incoming"}, 6, 6, true},
       // The stages' folder is synced before the commit, the marker's after it.
       {"newspapers in a folder of their own", "news/", true, {"a.txt"}, 6, 5},
       // Each stage is a copy of its working copy, synced before the commit.
@@ -56,6 +58,7 @@ TEST(SyncCount, APostOrARefreshSyncsTheCopiesTheMarkerAndTheFolderBeforeAndAfter
     env.files["old.txt"] = "Standing article\r\nIt was there before.\r\n";
     ASSERT_EQ(run({"old.txt"}, &env), 0) << c.name << ": " << env.err;
     env.directories.insert("incoming");
+    if (c.posted_stands) env.directories.insert("incoming/posted");
     env.files["incoming/NEW.TXT"] = env.files["a.txt"] = "New article\r\nIts body.\r\n";
     env.log.clear();
     env.in_order = 0;

@@ -738,9 +738,10 @@ TEST_P(EnvContract, NewFoldersAndAttributesTakeTheModelsPermissionBits) {
   SKIP_UNLESS(rig_.set_mode(at("old"), 0700));
   SKIP_UNLESS(rig_.set_mode(at("FROM"), 04640));
   SKIP_UNLESS(rig_.set_mode(at("TO"), 0600));
-  ASSERT_TRUE(env->make_directory_like(at("new"), at("model")).ok());
+  bool made = false;
+  ASSERT_TRUE(env->make_directory_like(at("new"), at("model"), &made).ok());
   EXPECT_EQ(rig_.mode_of(at("new")), 02750) << "set-group-ID and all, whatever the umask";
-  ASSERT_TRUE(env->make_directory_like(at("old"), at("model")).ok());
+  ASSERT_TRUE(env->make_directory_like(at("old"), at("model"), &made).ok());
   EXPECT_EQ(rig_.mode_of(at("old")), 0700) << "a folder already there is left as it is";
   ASSERT_TRUE(env->copy_attributes(at("FROM"), at("TO")).ok());
   EXPECT_EQ(rig_.mode_of(at("TO")), 0640) << "the permission bits, never set-user-ID";
@@ -869,8 +870,9 @@ TEST_P(EnvContract, OpenUntrustedLeavesAFileBeingWritten) {
 TEST_P(EnvContract, MakeDirectoryMakesAFolderOrFindsOne) {
   ASSERT_TRUE(env->make_directory(at("sub")).ok());
   EXPECT_TRUE(env->make_directory(at("sub")).ok());
-  ASSERT_TRUE(env->make_directory_like(at("like"), at("sub")).ok());
-  EXPECT_TRUE(env->make_directory_like(at("like"), at("sub")).ok());
+  bool made = false;
+  ASSERT_TRUE(env->make_directory_like(at("like"), at("sub"), &made).ok());
+  EXPECT_TRUE(env->make_directory_like(at("like"), at("sub"), &made).ok());
   make_file(at("sub/INNER"), "x");
   make_file(at("like/INNER"), "y");
   EXPECT_EQ(names_in(rig_.root), (std::vector<std::string>{"like", "sub"}));
@@ -879,6 +881,33 @@ TEST_P(EnvContract, MakeDirectoryMakesAFolderOrFindsOne) {
   expect_failure(env->make_directory(at("FILE")), Status::Code::failed, at("FILE"), "make_directory over a file");
   EXPECT_EQ(read_all(at("FILE")), "f");
   EXPECT_FALSE(env->make_directory(at("nowhere/sub")).ok());
+}
+
+// The caller syncs a new folder's name into its parent, and only then: made
+// is the call's own knowledge of whether it made the folder.
+TEST_P(EnvContract, MadeIsReportedOnlyByTheCallThatMadeTheFolder) {
+  ASSERT_TRUE(env->make_directory(at("model")).ok());
+  ASSERT_TRUE(env->make_directory(at("standing")).ok());
+  make_file(at("FILE"), "f");
+  struct Case {
+    const char* what;
+    std::string path;
+    bool ok, made;
+  } cases[] = {
+      {"a new folder", at("new"), true, true},
+      {"the same folder again", at("new"), true, false},
+      {"a folder that stood before", at("standing"), true, false},
+      {"over a file", at("FILE"), false, false},
+      {"in a folder that is not there", at("nowhere/sub"), false, false},
+  };
+  for (const Case& c : cases) {
+    bool made = !c.made;
+    Status status = env->make_directory_like(c.path, at("model"), &made);
+    EXPECT_EQ(status.ok(), c.ok) << c.what << ": " << status.reason;
+    EXPECT_EQ(made, c.made) << c.what;
+  }
+  EXPECT_EQ(names_in(rig_.root), (std::vector<std::string>{"FILE", "model", "new", "standing"}));
+  EXPECT_EQ(read_all(at("FILE")), "f");
 }
 
 TEST_P(EnvContract, MakeDirectoryOverALinkFails) {

@@ -182,9 +182,10 @@ Status FaultEnv::make_directory(const std::string& path) {
   return inner_->make_directory(path);
 }
 
-Status FaultEnv::make_directory_like(const std::string& path, const std::string& model) {
+Status FaultEnv::make_directory_like(const std::string& path, const std::string& model, bool* made) {
+  *made = false;
   if (strike(Op::mkdir, path)) return injected_failure(Op::mkdir);
-  return inner_->make_directory_like(path, model);
+  return inner_->make_directory_like(path, model, made);
 }
 
 Status FaultEnv::open_untrusted(const std::string& path, FileId* file, FileFacts* facts) {

@@ -83,7 +83,7 @@ class FaultEnv : public Env {
   Status exists(const std::string& path) override;
   Status list_files(const std::string& path, std::vector<FileEntry>* files) override;
   Status make_directory(const std::string& path) override;
-  Status make_directory_like(const std::string& path, const std::string& model) override;
+  Status make_directory_like(const std::string& path, const std::string& model, bool* made) override;
   Status open_untrusted(const std::string& path, FileId* file, FileFacts* facts) override;
   Status file_facts(FileId file, FileFacts* facts) override { return inner_->file_facts(file, facts); }
   Status rewind(FileId file) override { return inner_->rewind(file); }

@@ -369,6 +369,13 @@ Status MemoryEnv::make_directory(const std::string& path) {
   return Status();
 }
 
+Status MemoryEnv::make_directory_like(const std::string& path, const std::string&, bool* made) {
+  const bool there = directories.count(path) > 0;
+  Status status = make_directory(path);
+  *made = status.ok() && !there;
+  return status;
+}
+
 Status MemoryEnv::check_writable(const std::string& path) {
   log.push_back("check " + path);
   // "." is the working directory, "".

@@ -225,7 +225,7 @@ class MemoryEnv : public Env {
   Status exists(const std::string& path) override;
   Status list_files(const std::string& path, std::vector<FileEntry>* files) override;
   Status make_directory(const std::string& path) override;
-  Status make_directory_like(const std::string& path, const std::string&) override { return make_directory(path); }
+  Status make_directory_like(const std::string& path, const std::string&, bool* made) override;
   Status open_untrusted(const std::string& path, FileId* file, FileFacts* facts) override;
   Status file_facts(FileId file, FileFacts* facts) override;
   Status rewind(FileId file) override {
