@@ -9,7 +9,7 @@
 
 namespace quirel {
 
-TextReader::TextReader(ByteSource* source) : source_(source), buffer_(block_size) {}
+TextReader::TextReader(ByteSource* source) : source_(source), buffer_(block_size + read_spare) {}
 
 TextReader::TextReader(ByteSource* source, std::unique_ptr<ByteConversion> conversion)
     : source_(source), conversion_(std::move(conversion)), raw_(block_size), buffer_(block_size) {}
@@ -43,7 +43,7 @@ Status TextReader::read_converted(std::size_t* got) {
   return Status();
 }
 
-bool TextReader::fill(std::size_t most) {
+bool TextReader::fill() {
   if (failed() || file_done_) return false;
   if (pos_ > 0) {
     std::memmove(buffer_.data(), buffer_.data() + pos_, end_ - pos_);
@@ -55,7 +55,8 @@ bool TextReader::fill(std::size_t most) {
   first_lf_ = kept_lf ? static_cast<std::size_t>(static_cast<const char*>(kept_lf) - buffer_.data()) : end_;
   std::size_t got = 0;
   Status status = conversion_ ? read_converted(&got)
-                              : source_->read(buffer_.data() + end_, std::min(most, buffer_.size() - end_), &got);
+                              : source_->read(buffer_.data() + end_, read_size(), &got);
+  if (!conversion_) file_offset_ += got;
   if (!status.ok()) {
     error_ = status;
     return false;
@@ -76,13 +77,20 @@ bool TextReader::fill(std::size_t most) {
   return got > 0;
 }
 
+std::size_t TextReader::read_size() const {
+  // Up to the next whole block of the file: a read that starts inside a page
+  // costs the system a good deal more than one that starts on its edge.
+  const std::size_t to_block_end = block_size - static_cast<std::size_t>(file_offset_ % block_size);
+  return std::min(buffer_.size() - end_, to_block_end);
+}
+
 const char* TextReader::next_lf() const {
   if (pos_ <= first_lf_) return first_lf_ < end_ ? buffer_.data() + first_lf_ : nullptr;
   return static_cast<const char*>(std::memchr(buffer_.data() + pos_, '\n', end_ - pos_));
 }
 
-bool TextReader::more(std::size_t most) {
-  if (fill(most)) return true;
+bool TextReader::more() {
+  if (fill()) return true;
   if (!failed() && pos_ == end_) at_end_ = true;
   return false;
 }
@@ -124,14 +132,12 @@ bool TextReader::start_line(std::string_view* start) {
 }
 
 template <typename Piece>
-void TextReader::walk_line(Piece piece, const TextWriter* out) {
+void TextReader::walk_line(Piece piece) {
   line_end_ = 0;
-  // Once a piece of half a block has gone without a line end, the next read
-  // takes just what fills the block of `out`: the blocks read after it then
-  // go to the file as they are, without being copied.
-  bool long_line = false;
+  // A line longer than what is read goes on in whole blocks of the file,
+  // each handed on as it stands.
   for (;;) {
-    if (pos_ == end_ && !more(long_line && out ? out->block_room() : SIZE_MAX)) return;
+    if (pos_ == end_ && !more()) return;
     const char* p = buffer_.data() + pos_;
     std::size_t avail = end_ - pos_;
     if (const char* nl = next_lf()) {
@@ -145,7 +151,6 @@ void TextReader::walk_line(Piece piece, const TextWriter* out) {
     std::size_t n = p[avail - 1] == '\r' && !file_done_ ? avail - 1 : avail;
     piece(std::string_view(p, n));
     pos_ += n;
-    if (n >= block_size / 2) long_line = true;
     if (pos_ < end_) {
       if (more()) continue;
       if (failed()) return;
@@ -171,7 +176,7 @@ void TextReader::copy_line(TextWriter* out) {
     line_end_ = 0;
     return;
   }
-  walk_line([out](std::string_view piece) { out->write_raw(piece); }, out);
+  walk_line([out](std::string_view piece) { out->write_raw(piece); });
   out->end_line();
 }
 

@@ -97,13 +97,15 @@ class TextReader {
   }
 
  private:
-  // Appends the next block, of at most `most` bytes, after the unread bytes.
-  // False when no more bytes come (the file, or the stream at a Ctrl-Z, is
-  // done; or reading failed).
-  bool fill(std::size_t most = SIZE_MAX);
+  // Appends the next block after the unread bytes. False when no more bytes
+  // come (the file, or the stream at a Ctrl-Z, is done; or reading failed).
+  bool fill();
+  // How much the next read takes: what the buffer has room for, up to the
+  // end of the file's block the reading is in.
+  std::size_t read_size() const;
   // fill(), and when it gives nothing and nothing is left unread, the
   // stream is at its end.
-  bool more(std::size_t most = SIZE_MAX);
+  bool more();
   // The first LF from pos_ on in what is read, or null.
   const char* next_lf() const;
   // get() with fewer than two bytes unread: a CR may still meet its LF.
@@ -111,10 +113,9 @@ class TextReader {
   // Reads the next block through conversion_ to end_; *got is 0 at the
   // end of the file.
   Status read_converted(std::size_t* got);
-  // Walks the current line, handing each piece of it to `piece`; `out`, when
-  // given, is the writer the pieces go to.
+  // Walks the current line, handing each piece of it to `piece`.
   template <typename Piece>
-  void walk_line(Piece piece, const TextWriter* out = nullptr);
+  void walk_line(Piece piece);
 
   std::unique_ptr<ByteSource> owned_source_;  // when given to keep
   ByteSource* source_;
@@ -122,7 +123,11 @@ class TextReader {
   std::vector<char> raw_;        // a block as read, before conversion_
   std::string converted_;        // and after it
   bool conversion_done_ = false;  // conversion_->finish() was called
+  // Room beyond a block for the start of a line kept from the last one, so
+  // that every read can still end at a block's edge in the file.
+  static constexpr std::size_t read_spare = 4096;
   std::vector<char> buffer_;
+  std::uint64_t file_offset_ = 0;  // bytes read from source_ (without conversion_)
   // The bytes from pos_ to end_ are the file's as read (through
   // conversion_), up to a Ctrl-Z; a CR LF among them is one line end, which
   // is decoded as the characters are delivered.

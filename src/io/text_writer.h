@@ -33,8 +33,6 @@ class TextWriter {
   void end_line() { put("\r\n", 2); }
   // Hands everything written so far to the file.
   Status flush();
-  // The bytes that fill the block being gathered.
-  std::size_t block_room() const { return buffer_.size() - used_; }
 
   // After the first failure nothing more is written; the failure is kept.
   bool failed() const { return !error_.ok(); }
