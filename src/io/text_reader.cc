@@ -9,7 +9,7 @@
 
 namespace quirel {
 
-TextReader::TextReader(ByteSource* source) : source_(source), buffer_(block_size + read_spare) {}
+TextReader::TextReader(ByteSource* source) : source_(source), buffer_(read_block + read_spare) {}
 
 TextReader::TextReader(ByteSource* source, std::unique_ptr<ByteConversion> conversion)
     : source_(source), conversion_(std::move(conversion)), raw_(block_size), buffer_(block_size) {}
@@ -80,7 +80,7 @@ bool TextReader::fill() {
 std::size_t TextReader::read_size() const {
   // Up to the next whole block of the file: a read that starts inside a page
   // costs the system a good deal more than one that starts on its edge.
-  const std::size_t to_block_end = block_size - static_cast<std::size_t>(file_offset_ % block_size);
+  const std::size_t to_block_end = read_block - static_cast<std::size_t>(file_offset_ % read_block);
   return std::min(buffer_.size() - end_, to_block_end);
 }
 

@@ -62,6 +62,11 @@ class TextReader {
     return static_cast<unsigned char>(c);
   }
 
+  // A file is read two blocks at a time, each read up to the next edge of
+  // such a piece of the file: half the reads, and half the runs of lines the
+  // carry-over goes through, for 64 KiB more memory.
+  static constexpr std::size_t read_block = 2 * block_size;
+
   // The longest line start that start_line() shows.
   static constexpr std::size_t line_start_limit = 1024;
 
@@ -123,8 +128,8 @@ class TextReader {
   std::vector<char> raw_;        // a block as read, before conversion_
   std::string converted_;        // and after it
   bool conversion_done_ = false;  // conversion_->finish() was called
-  // Room beyond a block for the start of a line kept from the last one, so
-  // that every read can still end at a block's edge in the file.
+  // Room beyond that for the start of a line kept from the last read, so
+  // that every read can still end at the edge of a read block in the file.
   static constexpr std::size_t read_spare = 4096;
   std::vector<char> buffer_;
   std::uint64_t file_offset_ = 0;  // bytes read from source_ (without conversion_)
