@@ -30,9 +30,16 @@ bool take_number(std::string_view* text, std::size_t fewest, std::size_t most, i
   return true;
 }
 
-// The first byte from `i` on that is no rule (═), or the size of `line`: the
-// rules of a box top are looked through eight at a time.
+bool take_hyphen(std::string_view* text) {
+  if (text->empty() || text->front() != '-') return false;
+  text->remove_prefix(1);
+  return true;
+}
+
+}  // namespace
+
 std::size_t past_rules(std::string_view line, std::size_t i) {
+  // Eight rules at a time: a box top holds dozens.
   constexpr std::uint64_t rules = 0x0101010101010101u * static_cast<unsigned char>(layout::rule);
   for (; i + 8 <= line.size(); i += 8) {
     std::uint64_t word;
@@ -45,14 +52,6 @@ std::size_t past_rules(std::string_view line, std::size_t i) {
   while (i < line.size() && line[i] == layout::rule) ++i;
   return i;
 }
-
-bool take_hyphen(std::string_view* text) {
-  if (text->empty() || text->front() != '-') return false;
-  text->remove_prefix(1);
-  return true;
-}
-
-}  // namespace
 
 bool is_box_top(std::string_view line) {
   std::size_t i = 0;

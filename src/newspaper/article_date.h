@@ -1,6 +1,7 @@
 // Reading an article's date back from its box top line.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -12,6 +13,9 @@ namespace quirel {
 // six blanks, ╔, one or more ═, ╗, two blanks and "Date: ". Any other line is
 // text, however much it looks like a date.
 bool is_box_top(std::string_view line);
+// Where the run of ═ that begins at `at` in `line` ends: the first byte from
+// there that is no rule, or the size of `line`.
+std::size_t past_rules(std::string_view line, std::size_t at);
 
 // The date written after the first "Date: " of `date_text`: blanks and tabs,
 // then month and day of one or two digits, joined by hyphens, then a year of

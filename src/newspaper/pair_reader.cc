@@ -273,11 +273,65 @@ void PairReader::skip() {
   if (pair_.colour.present()) colour_->skip_line();
 }
 
+namespace {
+
+// Steps over QUIREL's own colours (ESC "[", digits and ";", "m") from *at;
+// false when an ESC there begins anything else.
+bool skip_own_colours(std::string_view line, std::size_t* at) {
+  while (*at < line.size() && line[*at] == layout::escape) {
+    const std::size_t i = *at;
+    std::size_t j = i + 1;
+    if (j >= line.size() || line[j] != '[') return false;
+    ++j;
+    while (j < line.size() && j - i < ansi::longest_sequence && ((line[j] >= '0' && line[j] <= '9') || line[j] == ';'))
+      ++j;
+    if (j - i > ansi::longest_sequence || j >= line.size() || line[j] != 'm') return false;
+    *at = j + 1;
+  }
+  return true;
+}
+
+// Whether the colour line `line` is a box top, read in place for the line as
+// QUIREL writes it: its colours, six blanks, ╔, rules, ╗, its colours, two
+// blanks and "Date: ". None when an ESC stands anywhere else up to there, or
+// the text is longer than `room`: colour_box_top() then reads it in full.
+std::optional<bool> box_top_as_written(std::string_view line, std::size_t room) {
+  std::size_t at = 0, visible = 0;
+  // The bytes `want` in turn, as written: false at one that differs.
+  auto expect = [&](std::string_view want) -> std::optional<bool> {
+    for (char c : want) {
+      if (at >= line.size() || line[at] != c) return at < line.size() && line[at] == layout::escape ? std::nullopt
+                                                                                                      : std::optional(false);
+      ++at;
+      ++visible;
+    }
+    return true;
+  };
+  if (!skip_own_colours(line, &at)) return std::nullopt;
+  static const std::string front = std::string(layout::box_indent, ' ') + layout::top_left;
+  static const std::string stamps = std::string("  ").append(layout::date_marker);
+  if (std::optional<bool> blanks = expect(front); blanks != true) return blanks;
+  const std::size_t first_rule = at;
+  at = past_rules(line, at);
+  visible += at - first_rule;
+  if (at < line.size() && line[at] == layout::escape) return std::nullopt;
+  if (at == first_rule || at >= line.size() || line[at] != layout::top_right) return false;
+  ++at;
+  ++visible;
+  if (!skip_own_colours(line, &at)) return std::nullopt;
+  if (std::optional<bool> date = expect(stamps); date != true) return date;
+  if (visible > room) return std::nullopt;
+  return true;
+}
+
+}  // namespace
+
 // True when the colour line `line` is a box top once its sequences are
 // left out. QUIREL's own colours (ESC "[", digits and ";", "m") are left out
 // here at once; a line with any other ESC goes through the sequence reader.
 bool PairReader::colour_box_top(std::string_view line) {
   char room[256];
+  if (const std::optional<bool> as_written = box_top_as_written(line, sizeof room)) return *as_written;
   std::size_t n = 0;
   // A box top is told by its text up to "Date: " after the first ╗.
   std::size_t enough = sizeof room;
