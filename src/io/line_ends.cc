@@ -11,6 +11,11 @@
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #define QUIREL_HAVE_AVX2_PATH 1
+// Not on Windows, where GCC does not keep the stack aligned for 64-byte
+// vectors.
+#if !defined(_WIN32)
+#define QUIREL_HAVE_AVX512_PATH 1
+#endif
 #endif
 #if defined(__aarch64__)
 #include <arm_neon.h>
@@ -92,6 +97,37 @@ bool has_avx2() {
                            __builtin_cpu_supports("abm") && __builtin_cpu_supports("bmi");
   return avx2;
 }
+#if defined(QUIREL_HAVE_AVX512_PATH)
+// With AVX-512 a vector is a chunk, and its comparisons give the bits at once.
+__attribute__((target("avx512f,avx512bw"))) inline ChunkBits bits_avx512(const char* p, char mark) {
+  const __m512i here = _mm512_loadu_si512(p);
+  return ChunkBits{_mm512_cmpeq_epi8_mask(here, _mm512_set1_epi8('\n')),
+                   _mm512_cmpeq_epi8_mask(here, _mm512_set1_epi8('\r')),
+                   _mm512_cmpeq_epi8_mask(here, _mm512_set1_epi8(mark))};
+}
+
+__attribute__((target("avx512f,avx512bw,popcnt"))) inline bool step_avx512(const char* p, char mark,
+                                                                           std::size_t* lines) {
+  std::uint64_t stop = 0;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < step; i += chunk) {
+    const __m512i here = _mm512_loadu_si512(p + i);
+    const __m512i in_front = _mm512_loadu_si512(p + i - 1);
+    const std::uint64_t lf = _mm512_cmpeq_epi8_mask(here, _mm512_set1_epi8('\n'));
+    stop |= (lf & ~_mm512_cmpeq_epi8_mask(in_front, _mm512_set1_epi8('\r'))) |
+            _mm512_cmpeq_epi8_mask(here, _mm512_set1_epi8(mark));
+    count += static_cast<std::size_t>(std::popcount(lf));
+  }
+  if (stop != 0) return false;
+  *lines = count;
+  return true;
+}
+
+bool has_avx512() {
+  static const bool avx512 = has_avx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  return avx512;
+}
+#endif
 #endif
 
 #if defined(__SSE2__)
@@ -159,6 +195,59 @@ inline bool step_sse2(const char* p, char mark, std::size_t* lines) {
   return true;
 }
 #endif
+
+// Without vectors, a step goes eight bytes at a time in a 64-bit word: the
+// high bit of each byte that equals a wanted byte is found by arithmetic, and
+// the LFs are counted in the bytes of a word. Little-endian processors only:
+// the byte in front is the one below in the word.
+constexpr std::uint64_t byte_ones = 0x0101010101010101u;
+
+inline std::uint64_t high_bit_where(std::uint64_t word, char byte) {
+  constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+  const std::uint64_t x = word ^ (byte_ones * static_cast<unsigned char>(byte));
+  return ~(((x & low7) + low7) | x | low7);
+}
+
+// The high bits of the bytes of `high` (as high_bit_where gives them), one
+// bit a byte, the first byte lowest.
+inline std::uint64_t packed_high_bits(std::uint64_t high) { return ((high >> 7) * 0x0102040810204080u) >> 56; }
+
+inline ChunkBits bits_words(const char* p, char mark) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return bits_bytes(p, mark);
+  } else {
+    ChunkBits b;
+    for (std::size_t i = 0; i < chunk / 8; ++i) {
+      std::uint64_t word;
+      std::memcpy(&word, p + 8 * i, 8);
+      b.lf |= packed_high_bits(high_bit_where(word, '\n')) << (8 * i);
+      b.cr |= packed_high_bits(high_bit_where(word, '\r')) << (8 * i);
+      b.mark |= packed_high_bits(high_bit_where(word, mark)) << (8 * i);
+    }
+    return b;
+  }
+}
+
+inline bool step_words(const char* p, char mark, std::size_t* lines) {
+  if constexpr (std::endian::native != std::endian::little) {
+    return false;
+  } else {
+    std::uint64_t stop = 0, counters = 0;
+    std::uint64_t cr_carry = p[-1] == '\r' ? 0x80u : 0;
+    for (std::size_t i = 0; i < step; i += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      const std::uint64_t lf = high_bit_where(word, '\n');
+      const std::uint64_t cr = high_bit_where(word, '\r');
+      stop |= (lf & ~(cr << 8 | cr_carry)) | high_bit_where(word, mark);
+      cr_carry = cr >> 56;
+      counters += lf >> 7;  // each byte counts to at most step / 8
+    }
+    if (stop != 0) return false;
+    *lines = static_cast<std::size_t>((counters * byte_ones) >> 56);
+    return true;
+  }
+}
 
 // The bits below the lowest one set in `x` (all for 0).
 std::uint64_t below_lowest(std::uint64_t x) { return x == 0 ? ~std::uint64_t{0} : (x & (~x + 1)) - 1; }
@@ -260,7 +349,14 @@ __attribute__((always_inline)) inline ScannedLines scan_with(std::string_view by
   return ScannedLines{line_start, lines};
 }
 
+#if defined(QUIREL_HAVE_AVX512_PATH)
+__attribute__((target("avx512f,avx512bw,avx2,popcnt,lzcnt,bmi"))) ScannedLines scan_avx512(
+    std::string_view bytes, char before, std::size_t most, char mark, std::vector<MarkedByte>* marks) {
+  return scan_with<bits_avx512, step_avx512>(bytes, before, most, mark, marks);
+}
+#endif
 #if defined(QUIREL_HAVE_AVX2_PATH)
+
 // Every processor with AVX2 counts bits in one instruction as well.
 __attribute__((target("avx2,popcnt,lzcnt,bmi"))) ScannedLines scan_avx2(std::string_view bytes, char before,
                                                                        std::size_t most, char mark,
@@ -282,13 +378,16 @@ ScannedLines scan_neon(std::string_view bytes, char before, std::size_t most, ch
 #endif
 ScannedLines scan_bytes(std::string_view bytes, char before, std::size_t most, char mark,
                         std::vector<MarkedByte>* marks) {
-  return scan_with<bits_bytes, nullptr>(bytes, before, most, mark, marks);
+  return scan_with<bits_words, step_words>(bytes, before, most, mark, marks);
 }
 
 }  // namespace
 
 ScannedLines scan_lines(std::string_view bytes, char before, std::size_t most, char mark,
                         std::vector<MarkedByte>* marks) {
+#if defined(QUIREL_HAVE_AVX512_PATH)
+  if (has_avx512()) return scan_avx512(bytes, before, most, mark, marks);
+#endif
 #if defined(QUIREL_HAVE_AVX2_PATH)
   if (has_avx2()) return scan_avx2(bytes, before, most, mark, marks);
 #endif
@@ -303,6 +402,9 @@ ScannedLines scan_lines(std::string_view bytes, char before, std::size_t most, c
 
 std::vector<LineScan> line_scans() {
   std::vector<LineScan> scans;
+#if defined(QUIREL_HAVE_AVX512_PATH)
+  if (has_avx512()) scans.push_back(scan_avx512);
+#endif
 #if defined(QUIREL_HAVE_AVX2_PATH)
   if (has_avx2()) scans.push_back(scan_avx2);
 #endif
