@@ -94,7 +94,7 @@ __attribute__((target("avx2"))) inline bool step_avx2(const char* p, char mark, 
 
 bool has_avx2() {
   static const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
-                           __builtin_cpu_supports("abm") && __builtin_cpu_supports("bmi");
+                           __builtin_cpu_supports("bmi");
   return avx2;
 }
 #if defined(QUIREL_HAVE_AVX512_PATH)
@@ -163,15 +163,6 @@ inline ChunkBits bits_neon(const char* p, char mark) {
 }
 #endif
 
-inline ChunkBits bits_bytes(const char* p, char mark) {
-  ChunkBits b;
-  for (std::size_t i = 0; i < chunk; ++i) {
-    b.lf |= std::uint64_t{p[i] == '\n'} << i;
-    b.cr |= std::uint64_t{p[i] == '\r'} << i;
-    b.mark |= std::uint64_t{p[i] == mark} << i;
-  }
-  return b;
-}
 
 #if defined(__SSE2__)
 inline bool step_sse2(const char* p, char mark, std::size_t* lines) {
@@ -213,10 +204,14 @@ inline std::uint64_t high_bit_where(std::uint64_t word, char byte) {
 inline std::uint64_t packed_high_bits(std::uint64_t high) { return ((high >> 7) * 0x0102040810204080u) >> 56; }
 
 inline ChunkBits bits_words(const char* p, char mark) {
+  ChunkBits b;
   if constexpr (std::endian::native != std::endian::little) {
-    return bits_bytes(p, mark);
+    for (std::size_t i = 0; i < chunk; ++i) {
+      b.lf |= std::uint64_t{p[i] == '\n'} << i;
+      b.cr |= std::uint64_t{p[i] == '\r'} << i;
+      b.mark |= std::uint64_t{p[i] == mark} << i;
+    }
   } else {
-    ChunkBits b;
     for (std::size_t i = 0; i < chunk / 8; ++i) {
       std::uint64_t word;
       std::memcpy(&word, p + 8 * i, 8);
@@ -224,8 +219,8 @@ inline ChunkBits bits_words(const char* p, char mark) {
       b.cr |= packed_high_bits(high_bit_where(word, '\r')) << (8 * i);
       b.mark |= packed_high_bits(high_bit_where(word, mark)) << (8 * i);
     }
-    return b;
   }
+  return b;
 }
 
 inline bool step_words(const char* p, char mark, std::size_t* lines) {
@@ -350,7 +345,7 @@ __attribute__((always_inline)) inline ScannedLines scan_with(std::string_view by
 }
 
 #if defined(QUIREL_HAVE_AVX512_PATH)
-__attribute__((target("avx512f,avx512bw,avx2,popcnt,lzcnt,bmi"))) ScannedLines scan_avx512(
+__attribute__((target("avx512f,avx512bw,avx2,popcnt,bmi"))) ScannedLines scan_avx512(
     std::string_view bytes, char before, std::size_t most, char mark, std::vector<MarkedByte>* marks) {
   return scan_with<bits_avx512, step_avx512>(bytes, before, most, mark, marks);
 }
@@ -358,7 +353,7 @@ __attribute__((target("avx512f,avx512bw,avx2,popcnt,lzcnt,bmi"))) ScannedLines s
 #if defined(QUIREL_HAVE_AVX2_PATH)
 
 // Every processor with AVX2 counts bits in one instruction as well.
-__attribute__((target("avx2,popcnt,lzcnt,bmi"))) ScannedLines scan_avx2(std::string_view bytes, char before,
+__attribute__((target("avx2,popcnt,bmi"))) ScannedLines scan_avx2(std::string_view bytes, char before,
                                                                        std::size_t most, char mark,
                                                                        std::vector<MarkedByte>* marks) {
   return scan_with<bits_avx2, step_avx2>(bytes, before, most, mark, marks);
