@@ -335,27 +335,20 @@ bool PairReader::colour_box_top(std::string_view line) {
   std::size_t n = 0;
   // A box top is told by its text up to "Date: " after the first ╗.
   std::size_t enough = sizeof room;
-  for (std::size_t i = 0; i < line.size() && n < enough; ++i) {
+  for (std::size_t i = 0; i < line.size() && n < enough;) {
     if (line[i] != layout::escape) {
       if (line[i] == layout::top_right && enough == sizeof room)
         enough = std::min(enough, n + 1 + 2 + layout::date_marker.size());
-      room[n++] = line[i];
+      room[n++] = line[i++];
       continue;
     }
-    std::size_t j = i + 1;
-    if (j < line.size() && line[j] == '[') {
-      ++j;
-      while (j < line.size() && j - i < ansi::longest_sequence && ((line[j] >= '0' && line[j] <= '9') || line[j] == ';'))
-        ++j;
-    }
-    if (j - i > ansi::longest_sequence || j >= line.size() || line[j] != 'm' || line[i + 1] != '[') {
+    if (!skip_own_colours(line, &i)) {
       run_text_.clear();
       ansi::SequenceReader sequences;
       ansi::append_visible(line, &sequences, &run_text_);
       ansi::finish_line(&sequences, &run_text_);
       return is_box_top(run_text_);
     }
-    i = j;
   }
   return is_box_top(std::string_view(room, n));
 }
