@@ -22,9 +22,9 @@ Status check_newspapers(Env* env, const NewsConfig& config, Message* message) {
 
 Status open_old_newspapers(Env* env, const NewsConfig& config, WorkingFiles* files, Message* message,
                            bool one_may_be_missing) {
-  Status plain = open_old_newspaper(env, config.plain_path, &files->old_plain);
+  Status plain = open_old_newspaper(env, config.plain_path, &files->old_plain, &files->old_plain_size);
   if (!plain.ok() && !plain.is_not_found()) return failed(Message::unable_read_old, plain, message);
-  Status colour = open_old_newspaper(env, config.colour_path, &files->old_colour);
+  Status colour = open_old_newspaper(env, config.colour_path, &files->old_colour, &files->old_colour_size);
   if (!colour.ok() && !colour.is_not_found()) return failed(Message::unable_read_old, colour, message);
   if (plain.is_not_found() != colour.is_not_found() && !one_may_be_missing) {
     const std::string& there = plain.ok() ? config.plain_path : config.colour_path;

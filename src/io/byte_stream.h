@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -35,6 +36,9 @@ class ByteSink {
     Status status = write(first);
     return status.ok() ? write(second) : status;
   }
+  // Sets aside room for `size` bytes in all, where that makes writing them
+  // faster. Only a hint.
+  virtual void reserve(std::uint64_t) {}
   // Lets what was written so far start its way to the disk. Only a hint.
   virtual void start_writeback() {}
   // Makes what was written durable; a sink in memory has nothing to do.

@@ -147,17 +147,30 @@ Status open_new_article(Env* env, const std::string& path, const File* held, Wor
 
 // A FIFO is no newspaper: reading it would wait for a writer that never
 // comes, with the lock held against every later run.
-Status open_old_newspaper(Env* env, const std::string& path, std::unique_ptr<TextReader>* stream) {
+Status open_old_newspaper(Env* env, const std::string& path, std::unique_ptr<TextReader>* stream,
+                          std::uint64_t* size) {
+  *size = 0;
   File file;
   Status status = File::open_read(env, path, &file);
   if (status.ok() && file.is_pipe()) status = Status::failed("a FIFO or pipe, not a file");
-  if (status.ok()) *stream = std::make_unique<TextReader>(std::make_unique<FileSource>(std::move(file)));
-  return status.about(path);
+  if (!status.ok()) return status.about(path);
+  // The size only sizes the room of the copies: without it they get none.
+  FileFacts facts;
+  if (file.facts(&facts).ok()) *size = facts.size;
+  *stream = std::make_unique<TextReader>(std::make_unique<FileSource>(std::move(file)));
+  return Status();
 }
 
 Status create_working_copies(Env* env, WorkingFiles* files) {
+  // Room for the old newspaper carried over whole, and for a new article of
+  // any usual length; what is not written is given back.
+  constexpr std::uint64_t article_room = 1024 * 1024;
   Status status = create_working(env, working_plain_name, &files->new_plain);
   if (status.ok()) status = create_working(env, working_colour_name, &files->new_colour);
+  if (status.ok() && files->old_plain && files->old_colour) {
+    files->new_plain->sink()->reserve(files->old_plain_size + article_room);
+    files->new_colour->sink()->reserve(files->old_colour_size + article_room);
+  }
   return status;
 }
 

@@ -2,6 +2,7 @@
 // and how a run opens and closes them. Each is open or absent (null).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,9 @@ struct WorkingFiles {
   std::unique_ptr<TextWriter> new_colour;  // TEMP.CLR
   std::unique_ptr<TextReader> old_plain;   // the plain newspaper; absent on a first run
   std::unique_ptr<TextReader> old_colour;  // the colour newspaper; absent on a first run
+  // The old newspapers' sizes as they were opened, 0 for one absent: the
+  // working copies are given room for about as much.
+  std::uint64_t old_plain_size = 0, old_colour_size = 0;
 
   // The streams, for the newspaper code.
   PageStreams streams() const {
@@ -50,13 +54,16 @@ Status clear_working_names(Env* env);
 // spooled to a file first. On failure returns the file and the reason.
 Status open_new_article(Env* env, const std::string& path, const File* held, WorkingFiles* files);
 
-// Opens the old newspaper at `path` as a run reads it. Not found when it
-// does not exist, which is no error; a FIFO or pipe is refused. On failure
-// returns the path and the reason, with nothing left open.
-Status open_old_newspaper(Env* env, const std::string& path, std::unique_ptr<TextReader>* stream);
+// Opens the old newspaper at `path` as a run reads it, its size in *size.
+// Not found when it does not exist, which is no error; a FIFO or pipe is
+// refused. On failure returns the path and the reason, with nothing left
+// open.
+Status open_old_newspaper(Env* env, const std::string& path, std::unique_ptr<TextReader>* stream,
+                          std::uint64_t* size);
 
-// Creates both working copies anew. On failure returns the working copy's
-// name and the reason, with what was created still open.
+// Creates both working copies anew, each with room set aside for its old
+// newspaper and a new article. On failure returns the working copy's name
+// and the reason, with what was created still open.
 Status create_working_copies(Env* env, WorkingFiles* files);
 
 // Flushes, syncs and closes both working copies. On failure (anything

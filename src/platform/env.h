@@ -94,6 +94,12 @@ class Env {
   // it, so that a later sync() has less left to wait for. Only a hint: it may
   // do nothing.
   virtual void start_writeback(FileId) {}
+  // Sets aside room on the disk for `file`, a new file being written, to
+  // grow to `size` bytes, so that its writes need not find room block by
+  // block. Only a hint, which may do nothing: the file's size and bytes are
+  // what is written, and the room they leave is given back when the file is
+  // synced or closed.
+  virtual void reserve(FileId, std::uint64_t) {}
   // Releases the file (and a lock taken through lock()).
   virtual Status close(FileId file) = 0;
 

@@ -23,6 +23,8 @@
 #include <map>
 #include <cstdlib>
 #include <optional>
+#include <set>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -444,14 +446,31 @@ class PosixEnv : public Env {
 
   void start_writeback(FileId file) override { writeback_.start(file); }
 
+  // Writing into room set aside at once spares the file system (ext4's
+  // delayed allocation above all) its block-by-block bookkeeping. A file of
+  // a few MiB costs more to reserve than it saves; and room is set aside
+  // only where plenty is left besides, so that a run near a full disk does
+  // not fail where it would have fitted.
+  void reserve(FileId file, std::uint64_t size) override {
+    struct statfs fs;
+    if (size < reserve_from || fstatfs(file, &fs) != 0) return;
+    const std::uint64_t free_bytes = static_cast<std::uint64_t>(fs.f_bavail) * static_cast<std::uint64_t>(fs.f_bsize);
+    if (free_bytes / 4 < size || size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return;
+    // A reservation that fails half way may still hold some room.
+    if (fallocate(file, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0 || errno == ENOSPC)
+      reserved_.insert(file);
+  }
+
   Status sync(FileId file) override {
     writeback_.settle(file);
+    give_back(file);
     if (fsync(file) != 0 && !nothing_to_sync(errno)) return from_errno(errno);
     return Status();
   }
 
   Status close(FileId file) override {
     writeback_.settle(file);
+    give_back(file);
     if (::close(file) != 0 && errno != EINTR) return from_errno(errno);
     return Status();
   }
@@ -832,6 +851,18 @@ class PosixEnv : public Env {
   Status stdout_status_;      // the first failed write of standard output
   bool stdout_closed_ = false;
   LocalTime now_{};
+  // Gives back the room reserve() set aside for `file` beyond what it holds:
+  // cutting a file to its own size frees the blocks past its end.
+  void give_back(FileId file) {
+    if (reserved_.erase(file) == 0) return;
+    // Should the cut fail, the room stays set aside until the file goes;
+    // its bytes are whole either way.
+    struct stat st;
+    if (fstat(file, &st) == 0 && ftruncate(file, st.st_size) != 0) return;
+  }
+
+  static constexpr std::uint64_t reserve_from = 8 * 1024 * 1024;
+  std::set<int> reserved_;  // the files reserve() set room aside for
   WritebackThread writeback_;
 };
 

@@ -32,6 +32,7 @@ class FileSink : public ByteSink {
   Status write_two(std::string_view first, std::string_view second) override {
     return file_->env()->write_two(file_->id(), first, second);
   }
+  void reserve(std::uint64_t size) override { file_->env()->reserve(file_->id(), size); }
   void start_writeback() override { file_->env()->start_writeback(file_->id()); }
   Status sync() override { return file_->sync(); }
   Status close() override { return file_->close(); }

@@ -65,6 +65,8 @@ struct Rig {
   // Sets the permission bits of `path`; where there are none to set, why.
   std::function<std::string(const std::string& path, int mode)> set_mode;
   std::function<int(const std::string& path)> mode_of;
+  // Puts in *bytes the disk room the file at `path` takes.
+  std::function<std::string(const std::string& path, std::uint64_t* bytes)> room_of;
   // Whether a rename over a file this process holds open is refused.
   bool open_file_refuses_rename = false;
   // Why resolve_link follows no link here; "" where it does.
@@ -147,6 +149,7 @@ Rig memory_rig(MemoryEnv* memory, Env* env) {
   };
   rig.set_mode = [](const std::string&, int) -> std::string { return "MemoryEnv keeps no permission bits"; };
   rig.mode_of = [](const std::string&) { return -1; };
+  rig.room_of = [](const std::string&, std::uint64_t*) -> std::string { return "MemoryEnv keeps bytes, not disk room"; };
   return rig;
 }
 
@@ -216,6 +219,9 @@ Rig real_rig(Env* env) {
     return "Windows keeps a file's access in the lists of its folder, not in permission bits";
   };
   rig.mode_of = [](const std::string&) { return -1; };
+  rig.room_of = [](const std::string&, std::uint64_t*) -> std::string {
+    return "QUIREL sets no room aside on Windows";
+  };
 #else
   rig.fifo = [](const std::string& path) -> std::string {
     if (mkfifo(path.c_str(), 0644) != 0) return "cannot make a FIFO here";
@@ -283,6 +289,12 @@ Rig real_rig(Env* env) {
   rig.mode_of = [](const std::string& path) {
     struct stat st;
     return stat(path.c_str(), &st) == 0 ? static_cast<int>(st.st_mode & 07777) : -1;
+  };
+  rig.room_of = [](const std::string& path, std::uint64_t* bytes) -> std::string {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return "cannot tell the file's room";
+    *bytes = static_cast<std::uint64_t>(st.st_blocks) * 512;
+    return "";
   };
 #endif
   auto holders = std::make_shared<std::vector<FileId>>();
@@ -563,6 +575,31 @@ TEST_P(EnvContract, WriteBackHintsLeaveEveryFileWhole) {
     }
     ASSERT_TRUE(env->close(file).ok());
     EXPECT_TRUE(read_all(name) == written) << "round " << round;
+  }
+}
+
+// Room set aside for far more than a file then holds is given back by its
+// sync, or by its close when it is not synced; its bytes are as written.
+TEST_P(EnvContract, RoomSetAsideAndNotWrittenIsGivenBack) {
+  const std::string bytes = "news" + std::string(3 * 1024 * 1024, 'r') + "paper";
+  for (const bool synced : {true, false}) {
+    const std::string name = at(synced ? "SYNCED" : "CLOSED");
+    FileId file = no_file;
+    ASSERT_TRUE(env->create(name, &file).ok());
+    env->reserve(file, 64 * 1024 * 1024);
+    ASSERT_TRUE(env->write(file, bytes.substr(0, 4)).ok());
+    ASSERT_TRUE(env->write(file, bytes.substr(4)).ok());
+    std::uint64_t room = 0;
+    std::string untold;
+    if (synced) {
+      ASSERT_TRUE(env->sync(file).ok());
+      untold = rig_.room_of(name, &room);
+    }
+    ASSERT_TRUE(env->close(file).ok());
+    if (!synced) untold = rig_.room_of(name, &room);
+    EXPECT_TRUE(read_all(name) == bytes) << name;
+    SKIP_UNLESS(untold);
+    EXPECT_LT(room, bytes.size() + 1024 * 1024) << name;
   }
 }
 

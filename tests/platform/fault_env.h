@@ -75,6 +75,8 @@ class FaultEnv : public Env {
   Status read(FileId file, char* buffer, std::size_t size, std::size_t* got) override;
   Status write(FileId file, std::string_view bytes) override;
   Status sync(FileId file) override;
+  // A hint, which no fault touches.
+  void reserve(FileId file, std::uint64_t size) override { inner_->reserve(file, size); }
   Status close(FileId file) override;
   Status rename(const std::string& from, const std::string& to) override;
   Status link(const std::string& from, const std::string& to) override;
