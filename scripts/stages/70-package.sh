@@ -135,8 +135,9 @@ check "the zip unpacked, its quirel.exe under wine on its own QUIREL.CFG" window
 
 # The Depends of each package against its binary's own needs (readelf): a
 # package for every library it links, libc6 at the newest GLIBC_ version it
-# asks for (not later), libstdc++6 at least the GCC release that brought the
-# newest GLIBCXX_ version it asks for, and never below GCC 9.
+# asks for (not later), and where it links libstdc++ (the Linux programs
+# carry the C++ runtime in them), libstdc++6 at least the GCC release that
+# brought the newest GLIBCXX_ version it asks for, and never below GCC 9.
 declare -A gcc_of_glibcxx=([3.4.20]=4.9 [3.4.21]=5 [3.4.22]=6 [3.4.23]=7 [3.4.24]=7.2 [3.4.25]=8 [3.4.26]=9
                            [3.4.28]=10 [3.4.29]=11 [3.4.30]=12 [3.4.31]=13)
 depends_match_binaries() {
@@ -154,7 +155,9 @@ depends_match_binaries() {
       { echo "  links libgcc_s.so.1, Depends has no libgcc-s1"; ok=1; }
     newest=$(grep '^GLIBC_' <<<"$tags" | sed 's/^GLIBC_//' | sort -V | tail -n 1)
     [[ "$depends" == *"libc6 (>= $newest)"* ]] || { echo "  the binary needs GLIBC_$newest: libc6 (>= $newest) wanted"; ok=1; }
+    # A binary with the C++ runtime linked in asks no GLIBCXX_ version.
     newest=$(grep '^GLIBCXX_' <<<"$tags" | sed 's/^GLIBCXX_//' | sort -V | tail -n 1)
+    [[ -z "$newest" ]] && continue
     want=${gcc_of_glibcxx[$newest]:-}
     [[ -n "$want" ]] || { echo "  GLIBCXX_$newest: which GCC brought it is not known here"; ok=1; continue; }
     have=$(sed -n 's/.*libstdc++6 (>= \([0-9.]*\)).*/\1/p' <<<"$depends")
