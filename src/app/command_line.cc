@@ -128,41 +128,44 @@ bool article_number(const std::string& text, int* number) {
   return true;
 }
 
+// A run's line with more arguments than it takes.
+CommandLine too_many_parameters(CommandLine line) {
+  line.action = CommandLine::Action::usage_error;
+  line.error = UsageError::too_many_parameters;
+  return line;
+}
+
+// The edits of the pair: each the first argument, with the article's number
+// and a file after it where it takes them.
+struct EditOption {
+  const char* name;
+  CommandLine::Edit edit;
+  bool numbered;       // takes the article's number
+  bool file;           // and then a file
+  const char* needs;   // what is said when they are missing
+};
+
+constexpr EditOption edit_options[] = {
+    {"--withdraw", CommandLine::Edit::withdraw, true, false,
+     "quirel: --withdraw needs the article's number, as --check lists them, as in: quirel --withdraw 2"},
+    {"--correct", CommandLine::Edit::correct, true, true,
+     "quirel: --correct needs the article's number, as --check lists them, and the file with its new headline and "
+     "body, as in: quirel --correct 2 fixed.txt"},
+    {"--recolour", CommandLine::Edit::recolour, false, false, ""},
+    {"--repair", CommandLine::Edit::repair, false, false, ""},
+};
+
 // The rest of a run's arguments, once the web outputs are taken out.
 CommandLine run_line(CommandLine line, const std::vector<std::string>& args) {
-  if (!args.empty() && (args[0] == "--withdraw" || args[0] == "--correct")) {
-    const bool correct = args[0] == "--correct";
-    const std::size_t count = correct ? 3 : 2;
-    if (args.size() < count || !article_number(args[1], &line.edit_number) || (correct && args[2].empty()))
-      return invalid(correct ? "quirel: --correct needs the article's number, as --check lists them, and the file "
-                               "with its new headline and body, as in: quirel --correct 2 fixed.txt"
-                             : "quirel: --withdraw needs the article's number, as --check lists them, as in: "
-                               "quirel --withdraw 2");
-    if (args.size() > count) {
-      line.action = CommandLine::Action::usage_error;
-      line.error = UsageError::too_many_parameters;
-      return line;
-    }
-    line.edit = correct ? CommandLine::Edit::correct : CommandLine::Edit::withdraw;
-    if (correct) line.article = args[2];
-    return line;
-  }
-  if (!args.empty() && args[0] == "--repair") {
-    if (args.size() > 1) {
-      line.action = CommandLine::Action::usage_error;
-      line.error = UsageError::too_many_parameters;
-      return line;
-    }
-    line.edit = CommandLine::Edit::repair;
-    return line;
-  }
-  if (!args.empty() && args[0] == "--recolour") {
-    if (args.size() > 1) {
-      line.action = CommandLine::Action::usage_error;
-      line.error = UsageError::too_many_parameters;
-      return line;
-    }
-    line.edit = CommandLine::Edit::recolour;
+  for (const EditOption& option : edit_options) {
+    if (args.empty() || args[0] != option.name) continue;
+    const std::size_t count = 1 + std::size_t{option.numbered} + std::size_t{option.file};
+    if (args.size() < count || (option.numbered && !article_number(args[1], &line.edit_number)) ||
+        (option.file && args[2].empty()))
+      return invalid(option.needs);
+    if (args.size() > count) return too_many_parameters(line);
+    line.edit = option.edit;
+    if (option.file) line.article = args[2];
     return line;
   }
   if (!args.empty() && args[0] == "--post-from") {
@@ -175,17 +178,13 @@ CommandLine run_line(CommandLine line, const std::vector<std::string>& args) {
                        "quirel --post-from incoming --settle 5");
       used = 4;
     }
-    line.action = args.size() > used ? CommandLine::Action::usage_error : CommandLine::Action::post_from;
-    if (args.size() > used) line.error = UsageError::too_many_parameters;
     line.incoming = args[1];
+    if (args.size() > used) return too_many_parameters(line);
+    line.action = CommandLine::Action::post_from;
     return line;
   }
-  if (args.size() > 1) {
-    line.action = CommandLine::Action::usage_error;
-    line.error = UsageError::too_many_parameters;
-  } else if (args.size() == 1) {
-    line.article = args[0];
-  }
+  if (args.size() > 1) return too_many_parameters(line);
+  if (args.size() == 1) line.article = args[0];
   return line;
 }
 

@@ -60,6 +60,62 @@ TEST(CommandLine, EachFormBecomesOneValue) {
   }
 }
 
+TEST(CommandLine, EachEditTakesItsNumberAndItsFile) {
+  using Action = CommandLine::Action;
+  using Edit = CommandLine::Edit;
+  struct Case {
+    std::vector<std::string> arguments;
+    Action action;
+    Edit edit;
+    int number;
+    std::optional<std::string> article;
+    UsageError error;
+    std::string message_start;  // of an invalid_option's message
+  };
+  const std::string withdraw_needs = "quirel: --withdraw needs the article's number";
+  const std::string correct_needs = "quirel: --correct needs the article's number";
+  const Case cases[] = {
+      {{"--withdraw", "2"}, Action::run, Edit::withdraw, 2, std::nullopt, UsageError::none, ""},
+      {{"--withdraw", "99999"}, Action::run, Edit::withdraw, 99999, std::nullopt, UsageError::none, ""},
+      {{"--correct", "12", "fix.txt"}, Action::run, Edit::correct, 12, "fix.txt", UsageError::none, ""},
+      {{"--recolour"}, Action::run, Edit::recolour, 0, std::nullopt, UsageError::none, ""},
+      {{"--repair"}, Action::run, Edit::repair, 0, std::nullopt, UsageError::none, ""},
+      // A number as --check lists them, and a file that is named.
+      {{"--withdraw"}, Action::usage_error, Edit::none, 0, std::nullopt, UsageError::invalid_option, withdraw_needs},
+      {{"--withdraw", "0"}, Action::usage_error, Edit::none, 0, std::nullopt, UsageError::invalid_option, withdraw_needs},
+      {{"--withdraw", "100000"}, Action::usage_error, Edit::none, 0, std::nullopt, UsageError::invalid_option,
+       withdraw_needs},
+      {{"--withdraw", "-1"}, Action::usage_error, Edit::none, 0, std::nullopt, UsageError::invalid_option, withdraw_needs},
+      {{"--correct", "2"}, Action::usage_error, Edit::none, 0, std::nullopt, UsageError::invalid_option, correct_needs},
+      {{"--correct", "2", ""}, Action::usage_error, Edit::none, 0, std::nullopt, UsageError::invalid_option,
+       correct_needs},
+      {{"--correct", "x", "fix.txt"}, Action::usage_error, Edit::none, 0, std::nullopt, UsageError::invalid_option,
+       correct_needs},
+      // More than an edit takes is a run with too many.
+      {{"--withdraw", "2", "more"}, Action::usage_error, Edit::none, 2, std::nullopt, UsageError::too_many_parameters,
+       ""},
+      {{"--correct", "2", "fix.txt", "more"}, Action::usage_error, Edit::none, 2, std::nullopt,
+       UsageError::too_many_parameters, ""},
+      {{"--recolour", "NEWS.CLR"}, Action::usage_error, Edit::none, 0, std::nullopt, UsageError::too_many_parameters,
+       ""},
+      {{"--repair", "--repair"}, Action::usage_error, Edit::none, 0, std::nullopt, UsageError::too_many_parameters, ""},
+  };
+  for (const Case& c : cases) {
+    CommandLine line = parse_command_line(c.arguments, false);
+    EXPECT_EQ(line.action, c.action) << "arguments: " << shown(c.arguments);
+    EXPECT_EQ(line.edit, c.edit) << "arguments: " << shown(c.arguments);
+    if (c.action == Action::run) {
+      EXPECT_EQ(line.edit_number, c.number) << "arguments: " << shown(c.arguments);
+    }
+    EXPECT_EQ(line.article, c.article) << "arguments: " << shown(c.arguments);
+    EXPECT_EQ(line.error, c.error) << "arguments: " << shown(c.arguments);
+    EXPECT_TRUE(line.message.starts_with(c.message_start)) << "arguments: " << shown(c.arguments) << ": " << line.message;
+    if (c.message_start.empty()) {
+      EXPECT_EQ(line.message, "") << "arguments: " << shown(c.arguments);
+    }
+  }
+}
+
 TEST(CommandLine, HtmlPageOfThePreviewWithItsTitle) {
   struct Case {
     std::vector<std::string> arguments;
