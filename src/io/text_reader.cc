@@ -80,7 +80,9 @@ bool TextReader::fill() {
 std::size_t TextReader::read_size() const {
   // Up to the next whole block of the file: a read that starts inside a page
   // costs the system a good deal more than one that starts on its edge.
-  const std::size_t to_block_end = read_block - static_cast<std::size_t>(file_offset_ % read_block);
+  // The first read ends at the first block's edge (first_read).
+  const std::size_t block = file_offset_ < first_read ? first_read : read_block;
+  const std::size_t to_block_end = block - static_cast<std::size_t>(file_offset_ % block);
   return std::min(buffer_.size() - end_, to_block_end);
 }
 

@@ -66,6 +66,10 @@ class TextReader {
   // such a piece of the file: half the reads, and half the runs of lines the
   // carry-over goes through, for 64 KiB more memory.
   static constexpr std::size_t read_block = 2 * block_size;
+  // The first read of a file ends at the edge of its first block: a run
+  // that stops near the top of a large newspaper (all below it expired)
+  // reads no more of it than of a small one.
+  static constexpr std::size_t first_read = block_size;
 
   // The longest line start that start_line() shows.
   static constexpr std::size_t line_start_limit = 1024;

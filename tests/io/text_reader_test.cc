@@ -336,9 +336,9 @@ TEST(TextReader, ReadAheadShowsTheLinesALineByLineReadingGives) {
     const std::string raw = random_lines(&random, round % 10 == 0 ? TextReader::read_block + 5000 : 3000 + round * 500);
     Stream s(raw);
     std::string_view start;
-    // The first read takes a read block; the lines are followed while they
-    // end in it, so that no other read changes what is in view.
-    const std::size_t view_end = std::min(raw.size(), TextReader::read_block);
+    // The first read takes the first block; the lines are followed while
+    // they end in it, so that no other read changes what is in view.
+    const std::size_t view_end = std::min(raw.size(), TextReader::first_read);
     std::size_t offset = 0;
     while (s.reader->start_line(&start)) {
       std::size_t line_end = raw.find('\n', offset);
