@@ -456,8 +456,10 @@ class PosixEnv : public Env {
     if (size < reserve_from || fstatfs(file, &fs) != 0) return;
     const std::uint64_t free_bytes = static_cast<std::uint64_t>(fs.f_bavail) * static_cast<std::uint64_t>(fs.f_bsize);
     if (free_bytes / 4 < size || size > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) return;
-    // A reservation that fails half way may still hold some room.
-    if (fallocate(file, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0 || errno == ENOSPC)
+    // A reservation that fails half way (a full disk, a signal) may still
+    // hold some room; one the file system does not do (FAT) holds none.
+    if (fallocate(file, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0 ||
+        (errno != EOPNOTSUPP && errno != ENOSYS))
       reserved_.insert(file);
   }
 
